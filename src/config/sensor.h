@@ -1,0 +1,45 @@
+// Configuration records of a controller (module configuration in fixed
+// buffers, scheme count, UI resources, merged style, device type) and their
+// loading at start-up.
+#ifndef TORVANE_CONFIG_SENSOR_H
+#define TORVANE_CONFIG_SENSOR_H
+
+#include "diag/export.h"
+#include "platform/ModuleConfigure.h"
+#include "platform/types.h"
+
+// The host's module configuration, copied into fixed buffers. Texts longer
+// than a buffer are cut and always NUL-terminated.
+struct ModuleConfig {
+    int nModuleId;
+    char szReserved1[32];
+    char szReserved2[10];
+    char szParameters[256];
+    char szDetail[512];
+};
+
+// UI resource texts of one language.
+struct UIResource {
+    int nLanguageId;
+    char szReserved[32];
+    char* szLanguageFile;
+    char* szCommonFile;
+};
+
+struct SysConfig {
+    ModuleConfig moduleConfig;
+    u32 nSchemeSum;            // user schemes: detail field "max_scheme", else 4
+    u32 nUIResourceSum;
+    UIResource* pUIResource;   // left empty; only its texts are released
+    char* szUIStyle;           // merged style document (owned, heap)
+    int nDeviceType;
+};
+
+// Fills conf from the module configuration, the machine information file and
+// the style and diversity documents of the device family; SNS_SUCCESS.
+TORVANE_API int initSysConf(int cameraId, const ModuleConfigure& configure, SysConfig* conf);
+
+// Releases the record's heap texts and clears their pointers.
+TORVANE_API void uinitSysConf(SysConfig* conf);
+
+#endif

@@ -1,0 +1,157 @@
+// Controller object: construction and destruction, the channel number, the
+// two ISP entry points every handler goes through, the video notification and
+// the small accessors.
+#include "controller/ISensorController.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "diag/SensorDebug.h"
+#include "platform/DeviceType.h"
+#include "platform/GThread.h"
+#include "platform/ia_ioctrl.h"
+#include "storage/SensorFile.h"
+
+namespace {
+
+const char kMachineInfoFile[] = "/mnt/mtd/code/factory_setting/machineinfo.ini";
+const char kSchemeFilePattern[] = "/mnt/mtd/code/config_file/sensor%d.cfg";
+const char kThermalSchemeFilePattern[] = "/mnt/mtd/code/config_file/sensor-thermal%d.cfg";
+
+// Zoom and focus commands suppressed while the host's zoom/focus lock is on.
+const u32 kZoomFocusFirstCmd = 1536;
+const u32 kZoomFocusLastCmd = 1616;
+
+// The channel of the dual-sensor thermal camera's controller is always 2.
+const int kThermalChannel = 2;
+
+int firstWord(const void* data) {
+    int value = 0;
+    if (data) memcpy(&value, data, sizeof(value));
+    return value;
+}
+
+}  // namespace
+
+ISensorController::ISensorController()
+    : m_nCameraID(1),
+      m_pSensorThread(NULL),
+      m_nLastScheme(-1),
+      m_nCurScheme(-1),
+      m_nParamMode(1),
+      m_ppUserKeyVal(NULL),
+      m_pstKeyValTmp(NULL),
+      m_pFctKeyVal(NULL),
+      m_nKeyValSum(0),
+      m_pstLprKeyVal(NULL),
+      m_pKeyCmdMap(NULL),
+      m_nVersion(8),
+      m_pVideoStreamModule(NULL),
+      m_nKeyCmdNum(150),
+      m_nLastSchedule(255),
+      m_bLprDevice(false),
+      m_bShowWDRFalg(true),
+      m_bScheduleSwitch(false),
+      m_bDNSwitch(false) {
+    memset(&m_stSysConf, 0, sizeof(m_stSysConf));
+    m_pSensorThread = new GThread(function<int>(this, &ISensorController::sensorThread),
+                                  "SensorThread", function<int>(&GThread::emptyFun),
+                                  function<int>(&GThread::emptyFun));
+    m_nFlags.clearAll();
+    SystemInfoParser::parseMachineInfo(kMachineInfoFile, m_objMachineInfo);
+}
+
+ISensorController::~ISensorController() {
+    if (m_pSensorThread) {
+        m_pSensorThread->stop();
+        delete m_pSensorThread;
+        m_pSensorThread = NULL;
+    }
+}
+
+bool ISensorController::isDualSensorThermal() const {
+    return m_objMachineInfo.getDeviceType() == DeviceType::THERMAL_DOUBLE_SENSOR_DEVICE;
+}
+
+// The channel is 1-based. The dual-sensor thermal camera's controller always
+// drives channel 2, whatever the host passes.
+void ISensorController::setChannelID(int id) {
+    m_nCameraID = id;
+    if (isDualSensorThermal()) m_nCameraID = kThermalChannel;
+}
+
+// The module must outlive the controller.
+void ISensorController::setVideoStreamModule(const VideoStreamModule* module) {
+    m_pVideoStreamModule = const_cast<VideoStreamModule*>(module);
+}
+
+void ISensorController::formatSchemeFileName(int scheme, char* name, size_t size) const {
+    snprintf(name, size, m_nCameraID == kThermalChannel ? kThermalSchemeFilePattern : kSchemeFilePattern,
+             scheme);
+}
+
+// The single path to the ISP. Returns the ISP's status unchanged, or 0 without
+// calling it when the zoom/focus lock suppresses the command (reads included:
+// data is then left untouched).
+int ISensorController::doIaCmd(u32 cmd, u32 dir, void* data) {
+    SNS_DBG("====================== cmd:%d dir:%d val:%d ======m_nCameraID=(%d)===============begin\n",
+            cmd, dir, firstWord(data), m_nCameraID);
+    if (m_objZoomFocusParam.getLockZoomFocusEnable() && cmd >= kZoomFocusFirstCmd &&
+        cmd <= kZoomFocusLastCmd)
+        return 0;
+    int ret = ia_ioctrl_v2(m_nCameraID - 1, cmd, static_cast<ia_cmd_opt_e>(dir), data);
+    SNS_DBG("====================== cmd:%d dir:%d val:%d =====================end\n", cmd, dir,
+            firstWord(data));
+    return ret;
+}
+
+// One-shot user actions: ignored (success) while start-up, a reset, a reload or
+// a switch applies a whole scheme, so a stored action is never replayed.
+int ISensorController::doIaCmd_User(u32 cmd, u32 dir, void* data) {
+    if (m_nFlags.test(SensorFlags::user_command_mask)) {
+        SNS_DBG("ignored auto focus once !!!\n");
+        return 0;
+    }
+    return doIaCmd(cmd, dir, data);
+}
+
+// Passes a key to the host's video module; 0 when none is set.
+int ISensorController::notifyToVideo(int key, int value) {
+    if (m_pVideoStreamModule == NULL) return 0;
+    int channel = isDualSensorThermal() ? 1 : m_nCameraID;
+    return m_pVideoStreamModule->notifySensorParam(channel, key, value);
+}
+
+int ISensorController::getSensorType() { return m_stSysConf.moduleConfig.nModuleId; }
+
+int ISensorController::getSensorStatus() {
+    return m_nFlags.test(SensorFlags::initialized_flag) ? 1 : 0;
+}
+
+void ISensorController::printDebugMsg() {}
+
+void ISensorController::setShowWDRFalg(bool show) { m_bShowWDRFalg = show; }
+
+bool ISensorController::getShowWDRFalg(bool& show) {
+    show = m_bShowWDRFalg;
+    return true;
+}
+
+// The beaway flag is process-wide, shared by every controller.
+void ISensorController::setShowBeawayFalg(bool show) { setshowBeawayFalg(show); }
+
+bool ISensorController::getShowBeawayFalg(bool& show) {
+    show = getshowBeawayFalg();
+    return true;
+}
+
+int ISensorController::getSensorZoomFocusParam(SensorZoomFocusParam& param) {
+    param = m_objZoomFocusParam;
+    return 0;
+}
+
+// Takes effect at the next doIaCmd.
+int ISensorController::setSensorZoomFocusParam(SensorZoomFocusParam& param) {
+    m_objZoomFocusParam = param;
+    return 0;
+}

@@ -1,0 +1,23 @@
+// keycmd: one row of the key-command table, binding a parameter key to an ISP
+// command and to the controller's member function that applies it.
+#ifndef TORVANE_CONTROLLER_KEYCMD_H
+#define TORVANE_CONTROLLER_KEYCMD_H
+
+#include "platform/types.h"
+
+class ISensorController;
+
+// A key handler: (ISP command, option, address of the value) -> status.
+typedef int (ISensorController::*KeyHandler)(u32 cmd, u32 dir, void* data);
+
+enum { KEY_NAME_LEN = 32, HANDLER_NAME_LEN = 64 };
+
+struct keycmd {
+    u32 key;
+    u32 ia_cmd;                            // 0 in rows without handler
+    KeyHandler handler;                    // null in rows without handler
+    char key_name[KEY_NAME_LEN];
+    char handler_name[HANDLER_NAME_LEN];   // "&ISensorController::..." or "NULL"
+};
+
+#endif

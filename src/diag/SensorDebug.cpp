@@ -1,0 +1,148 @@
+// Diagnostics: switch-file reading, trace emission, assertion reports and the
+// error log.
+#include "diag/SensorDebug.h"
+
+#include <assert.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "diag/KyMutexManager.h"
+#include "platform/KyFile.h"
+#include "platform/KyLogger.h"
+
+int g_nDebugLevel = 1;
+bool g_bEnAssert = false;
+
+const char* const KyMutexManager::kGuardFile = "KyMutexManager.h";
+
+namespace {
+
+const char kSwitchFile[] = "/mnt/mtd/sign/Debug.sign";
+const char kErrorLog[] = "/mnt/mtd/log/SensorError.log";
+const int kErrorLogSize = 10240;
+const int kErrorLogFiles = 3;
+// Every text the library logs is far shorter; longer ones are cut.
+const size_t kLogTextMax = 512;
+
+struct TraceStyle {
+    const char* tag;    // NULL: no header line
+    int minLevel;       // printed when g_nDebugLevel >= minLevel
+    bool toErrorLog;
+};
+
+// Indexed by SensorTraceKind.
+const TraceStyle kTraceStyles[] = {
+    {"[sensor assert]", 0, true},
+    {"[sensor warn]", 4, true},
+    {"[sensor err]", 6, false},
+    {"[sensor dbg]", 6, false},
+    {NULL, 6, false},
+    {"[sensor info]", 7, false},
+};
+
+const char* baseName(const char* path) {
+    const char* slash = strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+void formatText(char* buffer, size_t size, const char* fmt, va_list args) {
+    int n = vsnprintf(buffer, size, fmt, args);
+    if (n < 0) buffer[0] = '\0';
+}
+
+void logRecords(const char* tag, const char* first, const char* second) {
+    KyLogger logger;
+    logger.init(kErrorLog, kErrorLogSize, kErrorLogFiles);
+    logger.writeLog(tag, first);
+    if (second) logger.writeLog(tag, second);
+}
+
+// The switches are shared by every thread without a lock; single-word atomic
+// stores and loads keep each read whole.
+void setSwitches(int level, bool enAssert) {
+    __atomic_store_n(&g_nDebugLevel, level, __ATOMIC_RELAXED);
+    __atomic_store_n(&g_bEnAssert, enAssert, __ATOMIC_RELAXED);
+}
+
+int debugLevel() { return __atomic_load_n(&g_nDebugLevel, __ATOMIC_RELAXED); }
+bool assertEnabled() { return __atomic_load_n(&g_bEnAssert, __ATOMIC_RELAXED); }
+
+}  // namespace
+
+void updateDebugLevel() {
+    if (access(kSwitchFile, F_OK) != 0) {
+        setSwitches(1, false);
+        return;
+    }
+    KyFile file;
+    if (!file.open(kSwitchFile, KyFile::modeRead)) return;
+    std::string line = KyFile::ReadOneLine(file.getFileHandle());
+    int level = line.empty() ? 1 : atoi(line.c_str());
+    line = KyFile::ReadOneLine(file.getFileHandle());
+    bool enAssert = line.empty() ? false : (atoi(line.c_str()) != 0);
+    file.close();
+    setSwitches(level, enAssert);
+}
+
+void sensorErrorLog(const char* tag, const char* text) { logRecords(tag, text, NULL); }
+
+void sensorTrace(SensorTraceKind kind, int attr, int colour, const char* file,
+                 const char* func, int line, const char* fmt, ...) {
+    updateDebugLevel();
+    const TraceStyle& style = kTraceStyles[kind];
+    if (debugLevel() < style.minLevel) return;
+
+    char message[kLogTextMax];
+    va_list args;
+    va_start(args, fmt);
+    formatText(message, sizeof(message), fmt, args);
+    va_end(args);
+
+    const char* name = baseName(file);
+    fprintf(stdout, "\033[%dm\033[%dm", attr, colour);
+    if (style.tag) fprintf(stdout, "%s file:%s fun:%s line:%d\n", style.tag, name, func, line);
+    fputs(message, stdout);
+    fputs("\033[0m", stdout);
+
+    if (style.toErrorLog) {
+        char header[kLogTextMax];
+        snprintf(header, sizeof(header), "file:%s fun:%s line:%d\n", name, func, line);
+        logRecords(style.tag, header, message);
+    }
+}
+
+void sensorAssertFail(const char* condition, const char* file, const char* func,
+                      const char* signature, int line, const char* fmt, ...) {
+    const char* tag = kTraceStyles[SNS_TRACE_ASSERT].tag;
+    const char* name = baseName(file);
+
+    updateDebugLevel();
+    if (debugLevel() >= 0) {
+        fprintf(stdout, "\033[0m\033[31m%s file:%s fun:%s line:%d\n", tag, name, func, line);
+        fprintf(stdout, "%s   ~~~Assertion failed.\n", condition);
+        fputs("\033[0m", stdout);
+        char header[kLogTextMax];
+        char failed[kLogTextMax];
+        snprintf(header, sizeof(header), "file:%s fun:%s line:%d\n", name, func, line);
+        snprintf(failed, sizeof(failed), "%s   ~~~Assertion failed.\n", condition);
+        logRecords(tag, header, failed);
+    }
+
+    updateDebugLevel();
+    if (debugLevel() >= 0) {
+        char detail[kLogTextMax];
+        va_list args;
+        va_start(args, fmt);
+        formatText(detail, sizeof(detail), fmt, args);
+        va_end(args);
+        fprintf(stdout, "\033[0m\033[31m%s\033[0m", detail);
+        logRecords(tag, detail, NULL);
+    }
+
+    if (assertEnabled()) __assert_fail("bRet", name, line, signature);
+}
