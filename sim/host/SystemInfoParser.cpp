@@ -1,0 +1,46 @@
+// SystemInfoParser: reads the machine information INI file (format in
+// README.md): section [machine], keys deviceType, hardwareModel, hardwareCode.
+#include <stdlib.h>
+#include <strings.h>
+
+#include <ini.h>
+
+#include "platform/MachineInfo.h"
+
+namespace {
+
+const char* const kSection = "machine";
+
+bool parseInt(const char* text, int& value) {
+    char* end = NULL;
+    long number = strtol(text, &end, 10);
+    if (end == text || *end != '\0') return false;
+    value = static_cast<int>(number);
+    return true;
+}
+
+// inih handler: non-zero to go on, zero for a bad line.
+int takeField(void* user, const char* section, const char* name, const char* value) {
+    MachineInfo& info = *static_cast<MachineInfo*>(user);
+    if (strcasecmp(section, kSection) != 0) return 1;
+    if (strcasecmp(name, "deviceType") == 0) {
+        int type = 0;
+        if (!parseInt(value, type)) return 0;
+        info.setDeviceType(type);
+    } else if (strcasecmp(name, "hardwareModel") == 0) {
+        info.setHardwareModel(value);
+    } else if (strcasecmp(name, "hardwareCode") == 0) {
+        info.setHardwareCode(value);
+    }
+    return 1;
+}
+
+}  // namespace
+
+// The record changes only when the whole file is read without error.
+bool SystemInfoParser::parseMachineInfo(const std::string& path, MachineInfo& info) {
+    MachineInfo read = info;
+    if (ini_parse(path.c_str(), &takeField, &read) != 0) return false;
+    info = read;
+    return true;
+}

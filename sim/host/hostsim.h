@@ -1,0 +1,31 @@
+// hostsim: the control panel of the host framework stand-in. Tests and the
+// emulator steer the device clock and the sleeps through it and read how much
+// the library slept. Every function is thread-safe, so it may be called while
+// a GThread runs.
+#ifndef TORVANE_HOSTSIM_HOSTSIM_H
+#define TORVANE_HOSTSIM_HOSTSIM_H
+
+namespace hostsim {
+
+// Device clock back to the system clock, sleeps instant (scale 0), counters
+// zeroed. A process that never calls reset() sleeps in real time.
+void reset();
+
+// The device clock reads this fixed local time (with today's date) until it
+// is changed again.
+void setDeviceTime(int hour, int minute, int second = 0);
+// The device clock follows the system clock again.
+void useSystemClock();
+
+// TavrelTime::wait sleeps the requested span times factor: 1 real time,
+// 0 instant (the wait only yields the processor). Negative counts as 0.
+void setSleepScale(double factor);
+
+// Number of TavrelTime::wait calls so far.
+unsigned long long sleepCount();
+// Total span requested by those waits, unscaled, in microseconds.
+unsigned long long sleptMicroseconds();
+
+}  // namespace hostsim
+
+#endif
