@@ -1,0 +1,76 @@
+// IspState: the internal state of the simulated ISP and the operations on it
+// that the entry point, the configuration parser and the control API share.
+// Everything here is used with stateMutex() held.
+#ifndef TORVANE_SIM_ISPSTATE_H
+#define TORVANE_SIM_ISPSTATE_H
+
+#include <stdint.h>
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ispsim.h"
+
+namespace ispsim {
+
+// One run-time listed command.
+struct DynamicEntry {
+    u32 cmd;
+    int32_t type;
+    int32_t def;
+    std::vector<int32_t> items;
+};
+
+struct ChannelState {
+    std::map<u32, std::vector<int32_t> > stored;   // values and records that were set
+    std::vector<DynamicEntry> dynamic;             // in listing order
+    std::map<u32, int32_t> execStatus;
+    std::map<int32_t, int32_t> registers;          // sensor check table
+    std::string version;
+};
+
+struct FailRule {
+    u32 cmd;
+    int opt;      // -1: any option
+    int times;    // -1: for ever
+    int32_t status;
+};
+
+struct IspState {
+    ChannelState channels[kChannels];
+    std::vector<FailRule> failRules;
+    std::map<unsigned long, int32_t> failAt;   // call number -> status
+    std::deque<Call> log;
+    unsigned long count;                       // calls since reset
+
+    IspState() : count(0) {}
+};
+
+std::mutex& stateMutex();
+IspState& state();
+
+bool validChannel(int channel);
+
+// --- store (IspState.cpp) ---
+void storeValue(ChannelState& channel, u32 cmd, int32_t value);
+const DynamicEntry* findDynamic(const ChannelState& channel, u32 cmd);
+void listDynamic(ChannelState& channel, const DynamicEntry& entry);
+// The value a get of cmd reads: the stored one, else the dynamic default, else 0.
+int32_t currentValue(const ChannelState& channel, u32 cmd);
+// The words of a record command for a get: the stored ones padded with 0.
+std::vector<int32_t> currentRecord(const ChannelState& channel, u32 cmd, unsigned words);
+
+// --- failures (IspFaults.cpp) ---
+// Decides whether call number state().count, of cmd with opt, fails; consumes
+// the rule that makes it fail. True with the status in *status when it does.
+bool injectedFailure(u32 cmd, int opt, int32_t* status);
+
+// --- call log (IspCallLog.cpp) ---
+void appendCall(const Call& call);
+
+}  // namespace ispsim
+
+#endif
