@@ -2,9 +2,10 @@
 #ifndef TORVANE_DIAG_KYMUTEXMANAGER_H
 #define TORVANE_DIAG_KYMUTEXMANAGER_H
 
+#include "diag/export.h"
 #include "platform/KyMutex.h"
 
-class KyMutexManager {
+class TORVANE_API KyMutexManager {
 public:
     KyMutexManager(KyMutex* mutex, const char* file, int line) : m_pMutex(mutex) {
         m_pMutex->Lock(file, line);
