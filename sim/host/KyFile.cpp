@@ -1,5 +1,8 @@
-// KyFile: POSIX file I/O behind a FILE stream. Writing modes create a missing
-// file; modeTruncate empties it, modeAppend writes at its end.
+// KyFile: POSIX file I/O behind a FILE stream. Modes: modeRead reads;
+// modeWrite|modeTruncate (0x42) writes a file from scratch; modeAppend writes
+// at its end; modeWrite alone reads and writes in place without truncating.
+// Every writing mode creates a missing file. Descriptors are close-on-exec,
+// so shell commands started meanwhile do not inherit them.
 #include "platform/KyFile.h"
 
 #include <fcntl.h>
@@ -20,24 +23,24 @@ bool KyFile::open(const char* path, int mode) {
     close();
     if (path == NULL) return false;
     bool reading = (mode & modeRead) != 0;
-    bool appending = (mode & modeAppend) != 0;
-    bool writing = (mode & modeWrite) != 0 || appending;
-    if (!reading && !writing) return false;
-
     int flags = O_CLOEXEC;
-    const char* streamMode = "r";
-    if (reading && writing) {
-        flags |= O_RDWR;
-        streamMode = appending ? "a+" : "r+";
-    } else if (writing) {
-        flags |= O_WRONLY;
-        streamMode = appending ? "a" : "w";
-    } else {
+    const char* streamMode;
+    if (mode & modeTruncate) {
+        flags |= (reading ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+        streamMode = reading ? "w+b" : "wb";
+    } else if (mode & modeAppend) {
+        flags |= (reading ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+        streamMode = reading ? "a+b" : "ab";
+    } else if (mode & modeWrite) {
+        // Write alone: read and write in place, keeping what is there.
+        flags |= O_RDWR | O_CREAT;
+        streamMode = "r+b";
+    } else if (reading) {
         flags |= O_RDONLY;
+        streamMode = "rb";
+    } else {
+        return false;
     }
-    if (writing) flags |= O_CREAT;
-    if (writing && (mode & modeTruncate) != 0) flags |= O_TRUNC;
-    if (appending) flags |= O_APPEND;
 
     int fd = ::open(path, flags, kCreateMode);
     if (fd < 0) return false;
