@@ -1,31 +1,265 @@
-// Lens and exposure: not built yet; every operation reports failure.
+// Lens and exposure controls: zoom, focus and iris stepping and positioning,
+// shutter stepping over the ISP's permitted values, infrared and white-light
+// switching, and a few direct reads. Two paths:
+//   direct     an ISP command through doIaCmd; nothing cached or saved, and
+//              subject to the zoom/focus lock (commands 1536..1616: not sent,
+//              a read leaves the caller's variable, success reported);
+//   parameter  a key through setParameter, incremental: applied through the
+//              key-command table, recorded in the scheme in force, skipped
+//              as success when unchanged.
 #include "controller/ISensorController.h"
 
-bool ISensorController::focusFar() { return false; }
-bool ISensorController::focusNear() { return false; }
-bool ISensorController::zoomIn() { return false; }
-bool ISensorController::zoomOut() { return false; }
-bool ISensorController::setZoomValue(int) { return false; }
-bool ISensorController::getZoomValue(int&, int&) { return false; }
-bool ISensorController::setFocusValue(int) { return false; }
-bool ISensorController::getFocusValue(int&) { return false; }
-bool ISensorController::setFocusMode(int) { return false; }
-bool ISensorController::getFocusMode(int&) { return false; }
-bool ISensorController::getAFStatistic(unsigned int&) { return false; }
-bool ISensorController::setPTZRunState(int) { return false; }
-bool ISensorController::getWDR(int&) { return false; }
-bool ISensorController::getCameraVerInf(std::string&) { return false; }
-bool ISensorController::irisUp() { return false; }
-bool ISensorController::irisDown() { return false; }
-bool ISensorController::getIrisValue(int&) { return false; }
-bool ISensorController::setIrisValue(int) { return false; }
-bool ISensorController::getIRSwitch(int&) { return false; }
-bool ISensorController::getWhiteSwitch(int&) { return false; }
-bool ISensorController::getWhiteMode(int&) { return false; }
-bool ISensorController::setIRSwitch(int) { return false; }
-bool ISensorController::setWhiteSwitch(int) { return false; }
-bool ISensorController::setWhiteMode(int) { return false; }
-bool ISensorController::getShutterValue(int&) { return false; }
-bool ISensorController::setShutterValue(int) { return false; }
-bool ISensorController::shutterUp() { return false; }
-bool ISensorController::shutterDown() { return false; }
+#include <string.h>
+
+#include "diag/SensorDebug.h"
+#include "platform/StringHandler.h"
+#include "platform/ia_ioctrl.h"
+
+namespace {
+
+// ISP commands of the direct path.
+enum {
+    CMD_EXPOSE_MODE = 16,
+    CMD_MAX_SHUTTER = 49,
+    CMD_IRIS_POSITION = 82,
+    CMD_IRIS_UP = 83,
+    CMD_IRIS_DOWN = 84,
+    CMD_IR_SWITCH = 160,
+    CMD_WHITE_SWITCH = 168,
+    CMD_WHITE_MODE = 169,
+    CMD_AUTO_FOCUS_MODE = 1536,
+    CMD_MF_POSITION = 1552,
+    CMD_FOCUS_NEAR = 1553,
+    CMD_FOCUS_FAR = 1554,
+    CMD_MZ_POSITION = 1568,
+    CMD_ZOOM_IN = 1569,
+    CMD_ZOOM_OUT = 1570,
+    CMD_WDR_MODE = 2368
+};
+
+// Keys of the parameter path.
+enum { KEY_MAX_SHUTTER = 49, KEY_IR_SWITCH = 160, KEY_WHITE_SWITCH = 170, KEY_WHITE_MODE = 171 };
+
+// Exposure mode set before an iris step or position; focus mode set before a
+// focus step; the value of a step command.
+const int kIrisExposeMode = 3;
+const int kFocusStepMode = 1;
+const int kStep = 1;
+
+// Iris values below the first bound are raised to it; values above the
+// second are sent as kIrisAboveMax.
+const int kIrisMin = 256;
+const int kIrisMax = 25600;
+const int kIrisAboveMax = 0x100000;
+
+// Motor position reached at each whole zoom ratio, 1x to 16x.
+const u32 kZoomPositions[] = {16384, 24576, 27264, 28672, 29056, 29440, 29728, 30016,
+                              30208, 30400, 30560, 30720, 30912, 31104, 31232, 31424};
+const u32 kZoomSteps = sizeof(kZoomPositions) / sizeof(kZoomPositions[0]);
+
+// At most this many permitted shutter values are used.
+const size_t kShutterListMax = 30;
+
+bool sendValue(ISensorController& c, u32 cmd, int value) {
+    return SNS_SUCCESS == c.doIaCmd(cmd, IA_CMD_OPT_SET, &value);
+}
+
+bool readValue(ISensorController& c, u32 cmd, int& value) {
+    return SNS_SUCCESS == c.doIaCmd(cmd, IA_CMD_OPT_GET, &value);
+}
+
+// Zoom ratio in thousandths for a motor position, interpolated linearly
+// between the whole ratios in unsigned arithmetic. At or below the 1x
+// position: 1000; above the 16x position the ratio is left as it was.
+void zoomRatio(u32 position, int& ratio) {
+    if (position <= kZoomPositions[0]) {
+        ratio = 1000;
+        return;
+    }
+    for (u32 k = 1; k < kZoomSteps; ++k) {
+        u32 nLow = kZoomPositions[k - 1], nHigh = kZoomPositions[k];
+        if (nLow < position && position <= nHigh) {
+            ratio = static_cast<int>((k + 1) * 1000 - (nHigh - position) * 1000 / (nHigh - nLow));
+            return;
+        }
+    }
+}
+
+// The permitted shutter values, in the order of the range text of
+// KEY_MAX_SHUTTER, at most kShutterListMax: each piece before a blank, and
+// the non-empty rest after the last one.
+std::vector<int> shutterList(ISensorController& c) {
+    int nDefault = 0;
+    std::string strRange;
+    c.getSensorParamRange(KEY_MAX_SHUTTER, nDefault, strRange);
+    std::vector<int> values;
+    size_t nStart = 0;
+    while (values.size() < kShutterListMax && nStart < strRange.size()) {
+        size_t nBlank = strRange.find(' ', nStart);
+        if (nBlank == std::string::npos) nBlank = strRange.size();
+        values.push_back(StringHandler::str2type<int>(strRange.substr(nStart, nBlank - nStart)));
+        nStart = nBlank + 1;
+    }
+    return values;
+}
+
+// Position of the ISP's current shutter value in the permitted list; false
+// when the read fails or the value is not permitted.
+bool currentShutterIndex(ISensorController& c, const std::vector<int>& values, size_t& index) {
+    int nValue = 0;
+    if (!readValue(c, CMD_MAX_SHUTTER, nValue)) return false;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (values[i] == nValue) {
+            index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Sets the permitted shutter value next to the current one (step +1 or -1),
+// staying at the current one at either end of the list.
+bool stepShutter(ISensorController& c, int step) {
+    std::vector<int> values = shutterList(c);
+    size_t nIndex = 0;
+    if (!currentShutterIndex(c, values, nIndex)) return false;
+    if (step > 0 && nIndex + 1 < values.size()) ++nIndex;
+    if (step < 0 && nIndex > 0) --nIndex;
+    return SNS_SUCCESS == c.setParameter(KEY_MAX_SHUTTER, values[nIndex], true);
+}
+
+// Sets one of the two lights (infrared, white light) to state through its
+// key. They are never switched on together: switching one on (state 1) first
+// switches the other off when it reads on, and fails when that read or switch
+// fails.
+bool switchLight(ISensorController& c, u32 key, int state,
+                 bool (ISensorController::*getOther)(int&), bool (ISensorController::*setOther)(int)) {
+    if (1 == state) {
+        int nOther = 0;
+        if (!(c.*getOther)(nOther)) return false;
+        if (1 == nOther && !(c.*setOther)(0)) return false;
+    }
+    return SNS_SUCCESS == c.setParameter(key, state, true);
+}
+
+}  // namespace
+
+// Focus steps: the focus mode is set first (its result does not matter).
+bool ISensorController::focusFar() {
+    sendValue(*this, CMD_AUTO_FOCUS_MODE, kFocusStepMode);
+    return sendValue(*this, CMD_FOCUS_FAR, kStep);
+}
+
+bool ISensorController::focusNear() {
+    sendValue(*this, CMD_AUTO_FOCUS_MODE, kFocusStepMode);
+    return sendValue(*this, CMD_FOCUS_NEAR, kStep);
+}
+
+bool ISensorController::zoomIn() { return sendValue(*this, CMD_ZOOM_IN, kStep); }
+
+bool ISensorController::zoomOut() { return sendValue(*this, CMD_ZOOM_OUT, kStep); }
+
+bool ISensorController::setZoomValue(int position) {
+    return sendValue(*this, CMD_MZ_POSITION, position);
+}
+
+// The zoom motor position and the zoom ratio in thousandths. On a failed read
+// the ratio is untouched.
+bool ISensorController::getZoomValue(int& position, int& ratio) {
+    if (!readValue(*this, CMD_MZ_POSITION, position)) return false;
+    zoomRatio(static_cast<u32>(position), ratio);
+    return true;
+}
+
+bool ISensorController::setFocusValue(int position) {
+    return sendValue(*this, CMD_MF_POSITION, position);
+}
+
+bool ISensorController::getFocusValue(int& position) {
+    return readValue(*this, CMD_MF_POSITION, position);
+}
+
+bool ISensorController::setFocusMode(int mode) { return sendValue(*this, CMD_AUTO_FOCUS_MODE, mode); }
+
+bool ISensorController::getFocusMode(int& mode) { return readValue(*this, CMD_AUTO_FOCUS_MODE, mode); }
+
+bool ISensorController::getAFStatistic(unsigned int& statistic) {
+    return SNS_SUCCESS == doIaCmd(IA_CMD_AF_STATISTIC, IA_CMD_OPT_GET, &statistic);
+}
+
+bool ISensorController::setPTZRunState(int state) {
+    return sendValue(*this, IA_CMD_PTZ_RUN_STATE, state);
+}
+
+bool ISensorController::getWDR(int& mode) { return readValue(*this, CMD_WDR_MODE, mode); }
+
+// The camera version text (at most 50 characters); untouched on failure.
+bool ISensorController::getCameraVerInf(std::string& text) {
+    char szVersion[IA_CAMERA_VERSION_LEN];
+    memset(szVersion, 0, sizeof(szVersion));
+    if (SNS_SUCCESS != doIaCmd(IA_CMD_CAMERA_VERSION, IA_CMD_OPT_GET, szVersion)) return false;
+    text.assign(szVersion, strnlen(szVersion, sizeof(szVersion)));
+    return true;
+}
+
+// Iris steps and position: the exposure mode goes to 3 first (not recorded);
+// the iris command is sent only when that succeeded.
+bool ISensorController::irisUp() {
+    return sendValue(*this, CMD_EXPOSE_MODE, kIrisExposeMode) && sendValue(*this, CMD_IRIS_UP, kStep);
+}
+
+bool ISensorController::irisDown() {
+    return sendValue(*this, CMD_EXPOSE_MODE, kIrisExposeMode) &&
+           sendValue(*this, CMD_IRIS_DOWN, kStep);
+}
+
+bool ISensorController::getIrisValue(int& value) { return readValue(*this, CMD_IRIS_POSITION, value); }
+
+bool ISensorController::setIrisValue(int value) {
+    if (value < kIrisMin) value = kIrisMin;
+    if (value > kIrisMax) value = kIrisAboveMax;
+    return sendValue(*this, CMD_EXPOSE_MODE, kIrisExposeMode) &&
+           sendValue(*this, CMD_IRIS_POSITION, value);
+}
+
+bool ISensorController::getIRSwitch(int& state) { return readValue(*this, CMD_IR_SWITCH, state); }
+
+bool ISensorController::getWhiteSwitch(int& state) {
+    return readValue(*this, CMD_WHITE_SWITCH, state);
+}
+
+bool ISensorController::getWhiteMode(int& mode) { return readValue(*this, CMD_WHITE_MODE, mode); }
+
+bool ISensorController::setIRSwitch(int state) {
+    return switchLight(*this, KEY_IR_SWITCH, state, &ISensorController::getWhiteSwitch,
+                       &ISensorController::setWhiteSwitch);
+}
+
+bool ISensorController::setWhiteSwitch(int state) {
+    return switchLight(*this, KEY_WHITE_SWITCH, state, &ISensorController::getIRSwitch,
+                       &ISensorController::setIRSwitch);
+}
+
+bool ISensorController::setWhiteMode(int mode) {
+    return SNS_SUCCESS == setParameter(KEY_WHITE_MODE, mode, true);
+}
+
+// Position of the ISP's shutter value in the permitted list; false (index
+// untouched) when the value is not permitted.
+bool ISensorController::getShutterValue(int& index) {
+    std::vector<int> values = shutterList(*this);
+    size_t nIndex = 0;
+    if (!currentShutterIndex(*this, values, nIndex)) return false;
+    index = static_cast<int>(nIndex);
+    return true;
+}
+
+bool ISensorController::setShutterValue(int index) {
+    std::vector<int> values = shutterList(*this);
+    if (index < 0 || static_cast<size_t>(index) >= values.size()) return false;
+    return SNS_SUCCESS == setParameter(KEY_MAX_SHUTTER, values[index], true);
+}
+
+bool ISensorController::shutterUp() { return stepShutter(*this, 1); }
+
+bool ISensorController::shutterDown() { return stepShutter(*this, -1); }

@@ -1,8 +1,177 @@
-// Restore and reset: not built yet; every operation reports failure.
+// Restore and reset, at four depths: one key sent again (restore), the focus
+// and exposure modes (restoreAeMode), the scheme in force reloaded from its
+// file (resetToLastParameters), and the factory reset (resetParameters). Also
+// the check of a scheme's daily time window that flush runs before a save.
 #include "controller/ISensorController.h"
 
-int ISensorController::restore(int) { return -1; }
-bool ISensorController::restoreAeMode() { return false; }
-bool ISensorController::resetToLastParameters() { return false; }
-bool ISensorController::resetParameters() { return false; }
-int ISensorController::paramCheck() { return -1; }
+#include <vector>
+
+#include "diag/KyMutexManager.h"
+#include "diag/SensorDebug.h"
+#include "platform/KyFile.h"
+#include "platform/TavrelTime.h"
+#include "platform/sy_system.h"
+#include "storage/SensorFile.h"
+
+namespace {
+
+enum { KEY_EXPOSE_MODE = 16, KEY_AUTO_FOCUS_MODE = 1536 };
+
+// Positions of the daily window in every row: start hour, start minute, end
+// hour, end minute. A row must hold at least kWindowRecords records.
+enum { kStartHourPos = 1, kStartMinPos = 2, kEndHourPos = 3, kEndMinPos = 4, kWindowRecords = 5 };
+
+// Results of paramCheck.
+enum { kWindowStartInvalid = 505, kWindowEndInvalid = 506, kWindowEmpty = 507 };
+const u32 kEndOfDay = 2400;
+
+const char kModuleConfigFile[] = "/hd1/moduleConfig/moduleConfig.xml";
+const int kShellTimeout = 30;
+
+// Whole records that a scheme file holds; 0 when it cannot be opened. A
+// trailing partial record does not count.
+u32 storedRecordCount(const char* name) {
+    KyFile file;
+    if (!file.open(name)) return 0;
+    INT64 nLen = file.getLength();
+    return nLen > 0 ? static_cast<u32>(nLen / static_cast<INT64>(sizeof(KeyVal))) : 0;
+}
+
+// Waits in 500 ms steps until bit is claimed: no other whole-scheme
+// application (reset, reload, switch) may run at the same time.
+void claimBusyBit(SensorFlags& flags, u32 bit) {
+    while (!flags.tryClaim(bit)) TavrelTime(0, 500000).wait();
+}
+
+}  // namespace
+
+// Sends the cached value of `p_nKey` in the scheme in force to its handler
+// again, unconditionally and without recording. Returns setParameters'
+// result, or -1 when the scheme in force holds no such key (or none is in
+// force).
+int ISensorController::restore(int p_nKey) {
+    SNS_LOCK(m_objMutex);
+    SNS_DBG("p_nKey(%d)\n", p_nKey);
+    u32 nValue = 0;
+    int nPos = getKeyValFromCache(m_nCurScheme, p_nKey, nValue);
+    SNS_ASSERT_MSG(-1 != nPos, "restore key(%d) failed! make sure it is sensor ui key \n", p_nKey);
+    if (-1 == nPos) return -1;
+    // A copy: a handler may write into the record it applies (a guard holding
+    // the value at 0), and the cache must stay as it was.
+    KeyVal stKeyVal;
+    stKeyVal.key = static_cast<u32>(p_nKey);
+    stKeyVal.value = static_cast<int32_t>(nValue);
+    return setParameters(&stKeyVal, 1, false);
+}
+
+// The focus mode first; the exposure mode only when that succeeded.
+bool ISensorController::restoreAeMode() {
+    if (0 != restore(KEY_AUTO_FOCUS_MODE)) return false;
+    return 0 == restore(KEY_EXPOSE_MODE);
+}
+
+// Reloads the scheme in force from its file and applies the records that
+// differ from the cache, which so returns to the saved values. Only records
+// the file really holds are applied: a missing or short file (reported by
+// keyValFromFile) restores what it holds, nothing beyond, and the result is
+// false. True when no user scheme is in force (nothing to reload) or the
+// whole row was reloaded and applied.
+bool ISensorController::resetToLastParameters() {
+    SNS_DBG("\n");
+    if (static_cast<u32>(m_nCurScheme) >= m_stSysConf.nSchemeSum) return true;
+
+    SNS_LOCK(m_objMutex);
+    claimBusyBit(m_nFlags, SensorFlags::reloading_flag);
+    // Taken again under the claim: no switch can change it from here on, so
+    // the file read and the row written are the same scheme.
+    int nScheme = m_nCurScheme;
+    if (static_cast<u32>(nScheme) >= m_stSysConf.nSchemeSum) {
+        m_nFlags.clear(SensorFlags::reloading_flag);
+        return true;
+    }
+    char szTmp[128];
+    formatSchemeFileName(nScheme, szTmp, sizeof(szTmp));
+
+    u32 nStored = storedRecordCount(szTmp);
+    if (nStored > m_nKeyValSum) nStored = m_nKeyValSum;
+    SNS_ASSERT_MSG(SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum),
+                   "szTmp(%s), m_nKeyValSum(%d)\n", szTmp, m_nKeyValSum);
+    int nRet = setParameters(m_pstKeyValTmp, nStored, true);
+
+    m_nFlags.clear(SensorFlags::reloading_flag);
+    return 0 == nRet && nStored == m_nKeyValSum;
+}
+
+// Factory reset: puts the factory row in force, removes every scheme file of
+// every channel, and restarts the controller with the module configuration
+// kept since start-up (or, above debug level 5, the one of the module
+// configuration document, falling back to the kept one when the document
+// gives none). Start-up recreates the scheme files from the factory values;
+// scheme 0 is then in force. Always true.
+bool ISensorController::resetParameters() {
+    SNS_LOCK(m_objMutex);
+    SNS_DBG("resetting\n");
+    claimBusyBit(m_nFlags, SensorFlags::resetting_flag);
+
+    SNS_ASSERT_MSG(SNS_SUCCESS == switch_to(m_stSysConf.nSchemeSum), "m_stSysConf.nSchemeSum(%d)\n",
+                   m_stSysConf.nSchemeSum);
+    sy_system("rm -rf /mnt/mtd/code/config*/sensor*", kShellTimeout);
+    uinit();
+
+    std::vector<ModuleConfigure> vecModules;
+    if (g_nDebugLevel > 5) {
+        // The machine information does not change while the host runs: the
+        // record read at construction names the hardware.
+        ModuleConfigureParser::parse(kModuleConfigFile, m_objMachineInfo.getHardwareModel(),
+                                     m_objMachineInfo.getHardwareCode(), vecModules);
+        if (vecModules.empty())
+            SNS_WARN("%s gives no module configuration, restarting with the kept one\n",
+                     kModuleConfigFile);
+    }
+    ModuleConfigure objModuleConfigure;
+    if (!vecModules.empty()) {
+        objModuleConfigure = vecModules[0];
+    } else {
+        objModuleConfigure.setDetail(m_stSysConf.moduleConfig.szDetail);
+        objModuleConfigure.setModuleId(m_stSysConf.moduleConfig.nModuleId);
+        objModuleConfigure.setParameters(m_stSysConf.moduleConfig.szParameters);
+    }
+    SNS_ASSERT(init(objModuleConfigure));
+
+    m_nCurScheme = 0;
+    m_nFlags.clear(SensorFlags::resetting_flag);
+    return true;
+}
+
+// The daily window of the scheme in force, hour x 100 + minute, compared as
+// unsigned numbers (a negative hour or minute makes a time huge): 0 when both
+// ends lie within the day and start is before end; 505 start after 24:00, 506
+// end after 24:00, 507 start not before end. A row too short to hold the
+// window (or no scheme in force) has no readable start: 505.
+int ISensorController::paramCheck() {
+    if (m_ppUserKeyVal == NULL || static_cast<u32>(m_nCurScheme) > m_stSysConf.nSchemeSum ||
+        m_nKeyValSum < kWindowRecords) {
+        SNS_DBG("failed!!!! m_nCurScheme(%d) m_nKeyValSum(%d) holds no time window\n",
+                static_cast<int>(m_nCurScheme), m_nKeyValSum);
+        return kWindowStartInvalid;
+    }
+    const KeyVal* pRow = m_ppUserKeyVal[m_nCurScheme];
+    u32 nParamSchemeStartTime =
+        static_cast<u32>(pRow[kStartHourPos].value) * 100 + static_cast<u32>(pRow[kStartMinPos].value);
+    u32 nParamSchemeEndTime =
+        static_cast<u32>(pRow[kEndHourPos].value) * 100 + static_cast<u32>(pRow[kEndMinPos].value);
+    if (nParamSchemeStartTime > kEndOfDay) {
+        SNS_DBG("failed!!!! nParamSchemeStartTime(%d)\n", nParamSchemeStartTime);
+        return kWindowStartInvalid;
+    }
+    if (nParamSchemeEndTime > kEndOfDay) {
+        SNS_DBG("failed!!!! nParamSchemeEndTime(%d)\n", nParamSchemeEndTime);
+        return kWindowEndInvalid;
+    }
+    if (nParamSchemeStartTime >= nParamSchemeEndTime) {
+        SNS_DBG("failed!!!! nParamSchemeStartTime(%d) nParamSchemeEndTime(%d)\n", nParamSchemeStartTime,
+                nParamSchemeEndTime);
+        return kWindowEmpty;
+    }
+    return 0;
+}

@@ -1,0 +1,234 @@
+// Restore and reset: one key sent again, the focus and exposure modes, the
+// reload of the saved scheme (only what the file holds), the daily window
+// check, and the factory reset of a started controller.
+#include <string.h>
+
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "PreparedController.h"
+#include "hostsim.h"
+#include "storage/SensorFile.h"
+
+namespace {
+
+enum {
+    KEY_BRIGHTNESS = 34,
+    KEY_SATURATION = 2337,
+    KEY_CONTRAST = 2353,
+    KEY_SHARPNESS = 2321,
+    KEY_EXPOSE_MODE = 16,
+    KEY_AUTO_FOCUS_MODE = 1536,
+    KEY_AUTO_FOCUS_ONCE = 1539,
+    KEY_WDR_MODE = 2368
+};
+
+const char kScheme1File[] = "/mnt/mtd/code/config_file/sensor1.cfg";
+
+std::string assertReport(const char* condition) {
+    return std::string(condition) + "   ~~~Assertion failed.";
+}
+
+void writeScheme(const char* name, std::vector<KeyVal> row) {
+    keyValToFile(const_cast<char*>(name), row.data(), static_cast<u32>(row.size()));
+}
+
+class Restore : public PreparedControllerTest {
+protected:
+    void SetUp() override {
+        PreparedControllerTest::SetUp();
+        prepare(schemeRow({{KEY_BRIGHTNESS, 50}, {KEY_EXPOSE_MODE, 1}, {KEY_AUTO_FOCUS_MODE, 2},
+                           {KEY_WDR_MODE, 1}}));
+    }
+};
+
+TEST_F(Restore, SendsTheCachedValueEvenWhenTheIspHasIt) {
+    ispsim::setValue(0, KEY_BRIGHTNESS, 50);
+    ispsim::clearLog();
+    EXPECT_EQ(0, c.restore(KEY_BRIGHTNESS));
+    EXPECT_EQ((std::vector<std::pair<u32, int32_t>>{{KEY_BRIGHTNESS, 50}}), ispSets());
+    EXPECT_EQ(50, cached(KEY_BRIGHTNESS));
+}
+
+// A guard that holds the applied record at 0 must not reach the cache.
+TEST_F(Restore, LeavesTheCacheAsItWasWhenAGuardRewritesTheRecord) {
+    c.setShowWDRFalg(false);
+    EXPECT_EQ(0, c.restore(KEY_WDR_MODE));
+    EXPECT_EQ(1, cached(KEY_WDR_MODE));
+}
+
+TEST_F(Restore, KeyNotInTheSchemeInForceIsReportedAndRefused) {
+    EXPECT_EQ(-1, c.restore(KEY_CONTRAST));
+    EXPECT_NE(std::string::npos, testfs::errorLog().find(assertReport("-1 != nPos")));
+    EXPECT_NE(std::string::npos,
+              testfs::errorLog().find("restore key(2353) failed! make sure it is sensor ui key \n"));
+    Access::curScheme(c) = -1;  // no scheme in force
+    EXPECT_EQ(-1, c.restore(KEY_BRIGHTNESS));
+    EXPECT_TRUE(ispsim::callLog().empty());
+}
+
+TEST_F(Restore, HandlerFailureGivesTheNegatedKey) {
+    ispsim::failCommand(KEY_BRIGHTNESS, -4);
+    EXPECT_EQ(-KEY_BRIGHTNESS, c.restore(KEY_BRIGHTNESS));
+}
+
+TEST_F(Restore, AeModeRestoresFocusThenExposure) {
+    EXPECT_TRUE(c.restoreAeMode());
+    EXPECT_EQ((std::vector<std::pair<u32, int32_t>>{{KEY_AUTO_FOCUS_MODE, 2}, {KEY_EXPOSE_MODE, 1}}),
+              ispSets());
+}
+
+TEST_F(Restore, AeModeStopsAtAFailedFocusRestore) {
+    ispsim::failCommand(KEY_AUTO_FOCUS_MODE, -4);
+    EXPECT_FALSE(c.restoreAeMode());
+    EXPECT_EQ(0u, ispCalls(KEY_EXPOSE_MODE));
+}
+
+TEST_F(Restore, AeModeOnARowWithoutFocusModeLeavesTheExposureAlone) {
+    prepare(schemeRow({{KEY_EXPOSE_MODE, 1}}));
+    EXPECT_FALSE(c.restoreAeMode());
+    EXPECT_TRUE(ispsim::callLog().empty());
+}
+
+// --- reload of the saved scheme ---
+
+class Reload : public PreparedControllerTest {
+protected:
+    void SetUp() override {
+        PreparedControllerTest::SetUp();
+        saved = schemeRow({{KEY_BRIGHTNESS, 50}, {KEY_SATURATION, 128}, {KEY_CONTRAST, 64},
+                           {KEY_SHARPNESS, 32}, {KEY_EXPOSE_MODE, 1}});
+        prepare(saved, 4, 1);
+    }
+    // Gives the scratch list stale content that differs from every record,
+    // as a text parse or an earlier reload would leave it.
+    void staleScratch() {
+        KeyVal* tmp = Access::keyValTmp(c);
+        for (u32 i = 0; i < Access::keyValSum(c); ++i) tmp[i] = KeyVal{saved[i].key, 999};
+    }
+    std::vector<KeyVal> saved;
+};
+
+TEST_F(Reload, AppliesExactlyTheKeysChangedSinceTheLastSave) {
+    writeScheme(kScheme1File, saved);
+    EXPECT_EQ(0, c.setParameter(KEY_BRIGHTNESS, 70, true));
+    EXPECT_EQ(0, c.setParameter(KEY_CONTRAST, 10, true));
+    EXPECT_EQ(0, c.setParameter(KEY_EXPOSE_MODE, 0, true));
+    ispsim::clearLog();
+
+    EXPECT_TRUE(c.resetToLastParameters());
+    EXPECT_EQ((std::vector<std::pair<u32, int32_t>>{{KEY_BRIGHTNESS, 50}, {KEY_CONTRAST, 64}, {KEY_EXPOSE_MODE, 1}}),
+              ispSets());
+    EXPECT_EQ(50, cached(KEY_BRIGHTNESS, 1));
+    EXPECT_EQ(64, cached(KEY_CONTRAST, 1));
+    EXPECT_EQ(1, cached(KEY_EXPOSE_MODE, 1));
+    EXPECT_FALSE(Access::flags(c).test(SensorFlags::reloading_flag));
+}
+
+TEST_F(Reload, DoesNotReplayOneShotActions) {
+    std::vector<KeyVal> row = saved;
+    row.push_back({KEY_AUTO_FOCUS_ONCE, 1});
+    prepare(row, 4, 1);
+    setCached(KEY_AUTO_FOCUS_ONCE, 0, 1);
+    writeScheme(kScheme1File, row);
+    EXPECT_TRUE(c.resetToLastParameters());
+    EXPECT_EQ(0u, ispCalls(KEY_AUTO_FOCUS_ONCE));
+}
+
+TEST_F(Reload, FactoryRowInForceReadsNoFile) {
+    Access::curScheme(c) = 4;
+    writeScheme("/mnt/mtd/code/config_file/sensor4.cfg", saved);
+    staleScratch();
+    EXPECT_TRUE(c.resetToLastParameters());
+    EXPECT_EQ(999, Access::keyValTmp(c)[0].value);
+    EXPECT_TRUE(ispsim::callLog().empty());
+}
+
+TEST_F(Reload, MissingFileAppliesNothing) {
+    staleScratch();
+    EXPECT_FALSE(c.resetToLastParameters());
+    EXPECT_TRUE(ispsim::callLog().empty());
+    EXPECT_EQ(50, cached(KEY_BRIGHTNESS, 1));
+    EXPECT_NE(std::string::npos, testfs::errorLog().find(assertReport("file.open(file_name)")));
+    EXPECT_FALSE(Access::flags(c).test(SensorFlags::reloading_flag));
+}
+
+TEST_F(Reload, ShortFileAppliesOnlyTheRecordsItHolds) {
+    // The first six whole records and half of the seventh.
+    std::vector<KeyVal> head(saved.begin(), saved.begin() + 7);
+    head[5].value = 51;  // brightness
+    head[6].value = 129; // saturation, torn off
+    writeScheme(kScheme1File, head);
+    std::string bytes = testfs::readFile(kScheme1File);
+    testfs::writeFile(kScheme1File, bytes.substr(0, 6 * sizeof(KeyVal) + 4));
+    staleScratch();
+
+    EXPECT_FALSE(c.resetToLastParameters());
+    EXPECT_EQ((std::vector<std::pair<u32, int32_t>>{{KEY_BRIGHTNESS, 51}}), ispSets());
+    EXPECT_EQ(51, cached(KEY_BRIGHTNESS, 1));
+    EXPECT_EQ(128, cached(KEY_SATURATION, 1));
+    EXPECT_EQ(64, cached(KEY_CONTRAST, 1));
+}
+
+TEST_F(Reload, HandlerFailureStopsTheReload) {
+    writeScheme(kScheme1File, saved);
+    setCached(KEY_BRIGHTNESS, 70, 1);
+    setCached(KEY_CONTRAST, 10, 1);
+    ispsim::failCommand(KEY_BRIGHTNESS, -4);
+    EXPECT_FALSE(c.resetToLastParameters());
+    EXPECT_EQ(0u, ispCalls(KEY_CONTRAST));
+    EXPECT_EQ(10, cached(KEY_CONTRAST, 1));
+}
+
+// A reload that finds a switch running waits until it is over and only then
+// applies the file.
+TEST_F(Reload, WaitsForARunningSwitch) {
+    writeScheme(kScheme1File, saved);
+    setCached(KEY_BRIGHTNESS, 70, 1);
+    Access::flags(c).set(SensorFlags::switching_flag);
+    unsigned long long sleepsBefore = hostsim::sleepCount();
+    bool result = false;
+    std::thread reload([&] { result = c.resetToLastParameters(); });
+    while (hostsim::sleepCount() == sleepsBefore) std::this_thread::yield();
+    EXPECT_EQ(0u, ispCalls(KEY_BRIGHTNESS));
+    Access::flags(c).clear(SensorFlags::switching_flag);
+    reload.join();
+    EXPECT_TRUE(result);
+    EXPECT_EQ((std::vector<std::pair<u32, int32_t>>{{KEY_BRIGHTNESS, 50}}), ispSets());
+}
+
+// --- daily window check ---
+
+struct WindowCase {
+    int startHour, startMin, endHour, endMin;
+    int result;
+};
+
+TEST_F(Restore, ParamCheckJudgesTheDailyWindow) {
+    const WindowCase cases[] = {
+        {8, 0, 18, 0, 0},     {18, 0, 8, 0, 507},   {8, 0, 8, 0, 507},  {25, 0, 26, 0, 505},
+        {8, 0, 24, 0, 0},     {-1, 0, 8, 0, 505},   {8, 0, 24, 1, 506}, {0, 0, 0, 0, 507},
+        {0, 0, 24, 0, 0},     {8, 0, -1, 0, 506},   {23, 59, 24, 0, 0},
+        {24, 0, 24, 0, 507},  {7, 130, 9, 0, 0},
+    };
+    for (const WindowCase& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.startHour << ":" << k.startMin << " to " << k.endHour << ":"
+                                        << k.endMin);
+        setCached(8001, k.startHour);
+        setCached(8002, k.startMin);
+        setCached(8003, k.endHour);
+        setCached(8004, k.endMin);
+        EXPECT_EQ(k.result, c.paramCheck());
+    }
+}
+
+TEST_F(Restore, RowTooShortForTheWindowHasNoReadableStart) {
+    prepare({{8000, 0}, {8001, 8}, {8002, 0}, {8003, 18}});
+    EXPECT_EQ(505, c.paramCheck());
+    EXPECT_EQ(505, c.flush());
+    EXPECT_FALSE(testfs::exists("/mnt/mtd/code/config_file/sensor0.cfg"));
+}
+
+}  // namespace
