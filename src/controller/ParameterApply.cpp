@@ -1,9 +1,200 @@
-// Parameter application: not built yet; every operation reports failure.
+// Parameter application: applies KeyVal lists through the key-command table,
+// records them in the scheme cache, and writes the scheme in force to flash.
 #include "controller/ISensorController.h"
 
-int ISensorController::setParameters(KeyVal*, u32, bool) { return -1; }
-int ISensorController::setParameter(int, int, bool) { return -1; }
-bool ISensorController::isKeyValSame(const KeyVal&) { return false; }
-int ISensorController::setKeyValToCache(u32, u32, u32, bool) { return -1; }
-int ISensorController::getKeyValFromCache(u32, u32, u32&) { return -1; }
-int ISensorController::flush() { return -1; }
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <iterator>
+
+#include "diag/KyMutexManager.h"
+#include "diag/SensorDebug.h"
+#include "platform/ia_ioctrl.h"
+#include "storage/SensorFile.h"
+
+namespace {
+
+const u32 kKeySchemeMode = 8000;  // 0 no automatic switching, 1 by time, 2 by day/night
+const int kSchemeModeSchedule = 1;
+const int kSchemeModeDayNight = 2;
+
+// Keys that are only recorded: the two empty keys and the schedule window.
+const u32 kRecordOnlyKeys[] = {10, 11, 8001, 8002, 8003, 8004};
+
+// Keys that the thermal channel routes around the ISP.
+const u32 kKeyMirror = 2384;
+const u32 kKeyAntiShakeSwitch = 2416;
+const u32 kKeyNoneColorMode = 8201;
+const u32 kKeyTemperatureStripSwitch = 8217;
+const int kThermalChannel = 2;
+
+// Day/night settings held identical in the day (0) and night (1) schemes
+// while schemes follow the day/night state.
+const u32 kSharedDayNightKeys[] = {144, 145, 146, 149, 150, 151, 152};
+const int kDayScheme = 0;
+const u32 kNightScheme = 1;
+
+// Handler statuses worth an error trace.
+const int kTracedFailures[] = {-1, -4, -5};
+
+template <typename T, size_t N>
+bool contains(const T (&table)[N], T value) {
+    return std::find(table, table + N, value) != table + N;
+}
+
+}  // namespace
+
+// Applies list[0..count-1] in order; returns 0, or the negated key of the
+// first entry whose handler failed (the entries after it are not touched).
+// With incremental, entries equal to the cache are skipped and every applied
+// entry is recorded in the scheme in force. Takes no lock: host-side callers
+// hold m_objMutex, the sensor thread's switch does not.
+int ISensorController::setParameters(KeyVal* p_pKeyval, u32 count, bool incremental) {
+    for (u32 i = 0; i < count; ++i) {
+        u32 k = p_pKeyval[i].key;
+        int32_t& v = p_pKeyval[i].value;
+
+        if (incremental && isKeyValSame(p_pKeyval[i])) {
+            SNS_PRINT(0, 0,
+                      "ignore, (%u,%u) is newest, m_nFlags.switching_flag(%d), m_nLastScheme(%d), "
+                      "m_nCurScheme(%d)!!!\n",
+                      k, static_cast<u32>(v), m_nFlags.test(SensorFlags::switching_flag) ? 1 : 0,
+                      m_nLastScheme.load(), m_nCurScheme.load());
+            continue;
+        }
+
+        bool apply = true;
+        if (contains(kRecordOnlyKeys, k)) {
+            apply = false;
+        } else if (m_nCameraID == kThermalChannel &&
+                   (k == kKeyMirror || k == kKeyAntiShakeSwitch || k == kKeyNoneColorMode ||
+                    k == kKeyTemperatureStripSwitch)) {
+            // The thermal channel's own routes; their results never fail the list.
+            if (k == kKeyMirror) doMirror(k, IA_CMD_OPT_SET, &v);
+            else if (k == kKeyAntiShakeSwitch) doDIS(k, IA_CMD_OPT_SET, &v);
+            else notifyToVideo(static_cast<int>(k), v);
+            apply = false;
+        } else if (k == kKeySchemeMode) {
+            // Read by the sensor thread on its next pass.
+            m_bScheduleSwitch = (v == kSchemeModeSchedule);
+            m_bDNSwitch = (v == kSchemeModeDayNight);
+            apply = false;
+        } else if (m_bDNSwitch && contains(kSharedDayNightKeys, k)) {
+            // Applied only while the day scheme is in force, and copied to the
+            // night scheme's row.
+            if (m_nCurScheme != kDayScheme) apply = false;
+            else setKeyValToCache(kNightScheme, k, static_cast<u32>(v), true);
+        }
+
+        if (apply) {
+            // A key missing from the table goes to the ISP as the command of
+            // the same number. A miss leaves stKeyCmdTmp untouched, so its
+            // null handler tells the miss apart (every row reached here that
+            // the table holds has a handler).
+            keycmd stKeyCmdTmp;
+            memset(&stKeyCmdTmp, 0, sizeof(stKeyCmdTmp));
+            SNS_ASSERT_MSG(-1 != findFromKeyCmdMap(m_pKeyCmdMap, p_pKeyval[i].key, stKeyCmdTmp),
+                           "p_pKeyval[%u].key(%u)", i, p_pKeyval[i].key);
+            if (stKeyCmdTmp.handler == NULL) {
+                SNS_PRINT(0, 32, "not find (%d) \n", k);
+                stKeyCmdTmp.key = k;
+                stKeyCmdTmp.ia_cmd = k;
+                stKeyCmdTmp.handler = &ISensorController::doIaCmd;
+                snprintf(stKeyCmdTmp.key_name, sizeof(stKeyCmdTmp.key_name), "unknow key");
+                snprintf(stKeyCmdTmp.handler_name, sizeof(stKeyCmdTmp.handler_name),
+                         "ISensorController::doIaCmd");
+            }
+
+            SNS_PRINT(0, 31,
+                      "====================== set %s (%d,%d) func:%s ia_cmd:%d "
+                      "=====================\n",
+                      stKeyCmdTmp.key_name, k, v, stKeyCmdTmp.handler_name, stKeyCmdTmp.ia_cmd);
+            int ret = (this->*stKeyCmdTmp.handler)(stKeyCmdTmp.ia_cmd, IA_CMD_OPT_SET, &v);
+            if (ret != 0) {
+                if (contains(kTracedFailures, ret)) {
+                    SNS_ERR("set %s (%d,%d) func:%s ia_cmd:%d ~~~failed ia_ret=%d\n",
+                            stKeyCmdTmp.key_name, stKeyCmdTmp.key, v, stKeyCmdTmp.handler_name,
+                            stKeyCmdTmp.ia_cmd, ret);
+                }
+                return -static_cast<int>(stKeyCmdTmp.key);
+            }
+        }
+
+        if (incremental &&
+            -1 == setKeyValToCache(static_cast<u32>(m_nCurScheme.load()), k, static_cast<u32>(v),
+                                   false)) {
+            SNS_DBG("SET_KEY_VAL FAILED, m_nCurScheme(%d), p_pKeyval[%d].key(%d), "
+                    "p_pKeyval[%d].value(%d),  maybe jixin\n",
+                    m_nCurScheme.load(), i, k, i, v);
+        }
+    }
+    printf("\n");
+    return 0;
+}
+
+int ISensorController::setParameter(int key, int value, bool incremental) {
+    SNS_LOCK(m_objMutex);
+    SNS_DBG("p_Parameters22222222222(%d, %d)\n", key, value);
+    KeyVal entry;
+    entry.key = static_cast<u32>(key);
+    entry.value = value;
+    return setParameters(&entry, 1, incremental);
+}
+
+// True when the cache holds entry's value for its key: in the scheme being
+// left while a switch runs (so a switch applies only the differing keys),
+// otherwise in the scheme in force.
+bool ISensorController::isKeyValSame(const KeyVal& entry) {
+    int row = m_nFlags.test(SensorFlags::switching_flag) ? m_nLastScheme.load()
+                                                          : m_nCurScheme.load();
+    u32 cached = 0;
+    if (-1 == getKeyValFromCache(static_cast<u32>(row), entry.key, cached)) return false;
+    return static_cast<int32_t>(cached) == entry.value;
+}
+
+// Index of the first entry of row with key, or -1 (also while there is no
+// cache yet). row must not exceed the factory row.
+static int findInRow(KeyVal* const* cache, u32 entries, u32 row, u32 key) {
+    if (cache == NULL) return -1;
+    for (u32 i = 0; i < entries; ++i) {
+        if (cache[row][i].key == key) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// Stores value for key in row: the entry's index, -1 when the row has no such
+// key, -2 for a read-only row (the factory row needs force; beyond it never).
+int ISensorController::setKeyValToCache(u32 row, u32 key, u32 value, bool force) {
+    u32 schemes = m_stSysConf.nSchemeSum;
+    if (force ? row > schemes : row >= schemes) return -2;
+    int index = findInRow(m_ppUserKeyVal, m_nKeyValSum, row, key);
+    if (index != -1) m_ppUserKeyVal[row][index].value = static_cast<int32_t>(value);
+    return index;
+}
+
+// Reads key's value in row (the factory row included): the entry's index, or
+// -1 with value untouched.
+int ISensorController::getKeyValFromCache(u32 row, u32 key, u32& value) {
+    if (row > m_stSysConf.nSchemeSum) {
+        SNS_PRINT(0, 0, "can not find val, invalid sheme(%d) \n", static_cast<int>(row));
+        return -1;
+    }
+    int index = findInRow(m_ppUserKeyVal, m_nKeyValSum, row, key);
+    if (index != -1) value = static_cast<u32>(m_ppUserKeyVal[row][index].value);
+    return index;
+}
+
+// Writes the scheme in force to its file. 0 without writing for the factory
+// row or before any scheme; paramCheck's code when the scheme's time window
+// is invalid; otherwise keyValToFile's status.
+int ISensorController::flush() {
+    SNS_LOCK(m_objMutex);
+    int scheme = m_nCurScheme.load();
+    if (static_cast<u32>(scheme) >= m_stSysConf.nSchemeSum) return 0;
+    int check = paramCheck();
+    if (check != 0) return check;
+    char name[128];
+    formatSchemeFileName(scheme, name, sizeof(name));
+    return keyValToFile(name, m_ppUserKeyVal[scheme], m_nKeyValSum);
+}

@@ -1,6 +1,121 @@
-// Pair text and value correction: not built yet.
+// Pair text and value correction: converts between "(key,value)" texts and
+// KeyVal arrays, and lets the ISP correct a row's run-time listed values.
 #include "keyval/SensorKeyVal.h"
 
-void keyval_st2str(std::string&, KeyVal*, u32) {}
-void keyval_str2st(const std::string&, KeyVal*, u32* count) { *count = 0; }
-int keyval_correct(int, KeyVal*, u32) { return 0; }
+#include <ctype.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "diag/SensorDebug.h"
+#include "platform/ia_ioctrl.h"
+
+namespace {
+
+// Reads one number at p as "%d" does (blanks, an optional sign, at least one
+// digit) and moves p past it. False, with p and out unchanged, when no digit
+// follows. A number beyond 32 bits gives the nearest 32-bit limit, so the
+// reading is defined for every text.
+bool scanInt(const char*& p, int32_t& out) {
+    const char* s = p;
+    while (isspace(static_cast<unsigned char>(*s))) ++s;
+    bool negative = (*s == '-');
+    if (*s == '-' || *s == '+') ++s;
+    if (!isdigit(static_cast<unsigned char>(*s))) return false;
+
+    const int64_t kLimit = static_cast<int64_t>(INT32_MAX) + 1;  // |INT32_MIN|
+    int64_t magnitude = 0;
+    for (; isdigit(static_cast<unsigned char>(*s)); ++s) {
+        if (magnitude < kLimit) magnitude = magnitude * 10 + (*s - '0');
+    }
+    if (magnitude > kLimit) magnitude = kLimit;
+    int64_t signedValue = negative ? -magnitude : magnitude;
+    if (signedValue > INT32_MAX) signedValue = INT32_MAX;
+    out = static_cast<int32_t>(signedValue);
+    p = s;
+    return true;
+}
+
+// Scans one group, p just after its "(", as "(%d,%d)": the scan stops at the
+// first character that does not fit, and a number not read keeps its
+// variable. The group's ")" ends every number, so nothing beyond it is read.
+void scanGroup(const char* p, int32_t& key, int32_t& value) {
+    if (!scanInt(p, key)) return;
+    if (*p != ',') return;
+    ++p;
+    scanInt(p, value);
+}
+
+// Reads the groups of text, storing at most capacity of them; returns the
+// number of groups beyond the capacity.
+u32 scanPairs(const std::string& text, KeyVal* records, u32 capacity, u32* count) {
+    *count = 0;
+    int32_t key = 0;
+    int32_t value = 0;
+    u32 refused = 0;
+    std::string::size_type pos = 0;
+    while (pos < text.size()) {
+        std::string::size_type open = text.find('(', pos);
+        if (open == std::string::npos || open + 1 == text.size()) break;
+        std::string::size_type close = text.find(')', open + 1);
+        if (close == std::string::npos) break;
+        scanGroup(text.c_str() + open + 1, key, value);
+        if (*count < capacity) {
+            records[*count].key = static_cast<u32>(key);
+            records[*count].value = value;
+            ++*count;
+        } else {
+            ++refused;
+        }
+        pos = close + 1;
+    }
+    return refused;
+}
+
+}  // namespace
+
+void keyval_st2str(std::string& text, KeyVal* records, u32 count) {
+    for (u32 i = 0; i < count; ++i) {
+        char group[32];  // the longest group, two 11-character numbers, is 25
+        snprintf(group, sizeof(group), "(%d,%d)", static_cast<int>(records[i].key),
+                 records[i].value);
+        text += group;
+    }
+}
+
+void keyval_str2st(const std::string& text, KeyVal* records, u32* count) {
+    scanPairs(text, records, UINT32_MAX, count);
+}
+
+u32 keyval_str2st_bounded(const std::string& text, KeyVal* records, u32 capacity, u32* count) {
+    u32 nRefused = scanPairs(text, records, capacity, count);
+    SNS_ASSERT_MSG(0 == nRefused, "%u pairs beyond the capacity of %u refused\n", nRefused,
+                   capacity);
+    return nRefused;
+}
+
+int keyval_correct(int p_nChannel_id, KeyVal* p_pKeyval, u32 count) {
+    SNS_ASSERT(NULL != p_pKeyval);
+    if (NULL == p_pKeyval) return -1;
+
+    ia_dynamic_params_cmds_st dnaCmdList;
+    memset(&dnaCmdList, 0, sizeof(dnaCmdList));
+    SNS_ASSERT(SNS_SUCCESS == ia_ioctrl_v2(p_nChannel_id, IA_CMD_DYNAMIC_PARAMS_CMDS_GET,
+                                           IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
+
+    u32 listed = dnaCmdList.cmd_cnt;
+    if (listed > IA_DYNAMIC_CMDS_MAX) listed = IA_DYNAMIC_CMDS_MAX;  // all the list holds
+    for (u32 c = 0; c < listed; ++c) {
+        int index = -1;
+        for (u32 i = 0; i < count && index == -1; ++i) {
+            if (p_pKeyval[i].key == dnaCmdList.cmd_list[c]) index = static_cast<int>(i);
+        }
+        SNS_ASSERT(-1 != index);
+        if (-1 == index) continue;
+
+        SNS_DBG("before correct: (%d,%d)\n", p_pKeyval[index].key, p_pKeyval[index].value);
+        SNS_ASSERT(SNS_SUCCESS == ia_ioctrl_v2(p_nChannel_id, (ia_cmd_e)p_pKeyval[index].key,
+                                               IA_CMD_OPT_CORRECT_PARAM, &p_pKeyval[index].value));
+        SNS_PRINT(0, 0, "after correct: (%d,%d)\n", p_pKeyval[index].key, p_pKeyval[index].value);
+    }
+    return SNS_SUCCESS;
+}
