@@ -80,9 +80,12 @@ public:
     TORVANE_API int sensorThread();
 
     // --- text interface (TextInterface.cpp) ---
+    // A pair text applies at most m_nKeyValSum pairs (the scratch list); the
+    // pairs beyond are refused with an assertion report.
     TORVANE_API int setParameters(const std::string& text, bool incremental);
     TORVANE_API bool getParameters(const std::string& keys, std::string& result);
     TORVANE_API bool getParameter(int key, int& value);
+    // False, text untouched, while no scheme is in force.
     TORVANE_API bool getAllParameters(std::string& text);
     TORVANE_API bool parseSensorParameter(const std::string& keys, std::vector<std::string>& items);
     TORVANE_API bool getCmdExecStatus(int cmd, int& status);
@@ -173,7 +176,8 @@ private:
     bool isDualSensorThermal() const;
 
     // KeyCmdTable.cpp: fills m_pKeyCmdMap (allocated with m_nKeyCmdNum rows).
-    void buildKeyCmdMap();
+    // Exported only so that the test access can build a table.
+    TORVANE_API void buildKeyCmdMap();
 
     SysConfig m_stSysConf;
     int m_nCameraID;
