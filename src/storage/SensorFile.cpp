@@ -1,14 +1,101 @@
-// Parameter storage: not built yet beyond the beaway flag.
+// Parameter storage: whole-file helpers, the version file, the process-wide
+// beaway flag and the binary scheme files (raw arrays of KeyVal records).
+//
+// Files are written through StagedFile: the new content is complete on the
+// device before it replaces the old file, so a failed write or a power cut
+// leaves the previous file whole.
 #include "storage/SensorFile.h"
+
+#include <string.h>
+
+#include "diag/SensorDebug.h"
+#include "platform/KyFile.h"
+#include "storage/StagedFile.h"
 
 bool g_bShoWBeawayFalg = true;
 
-INT64 getFileLen(const char*) { return -1; }
-int loadFromFile(const char*, char*, INT64) { return -1; }
-int saveToFile(char*, char*, INT64) { return -1; }
-int getVersion(u32*) { return -1; }
-int setVersion(u32) { return -1; }
+namespace {
+
+const char kVersionFile[] = "/mnt/mtd/code/config_file/snsversion.cfg";
+
+// Puts the complete new content in place of the file once it is on the
+// device; a content that never got there is reported.
+bool replaceByStaged(StagedFile& file, const char* file_name) {
+    bool bReplaced = file.commit();
+    SNS_ASSERT_MSG(bReplaced, "file_name(%s)\n", file_name);
+    return bReplaced;
+}
+
+}  // namespace
+
+INT64 getFileLen(const char* file_name) {
+    KyFile file;
+    SNS_ASSERT_MSG(file.open(file_name), "file_name(%s)", file_name);
+    return file.getLength();
+}
+
+int loadFromFile(const char* file_name, char* data, INT64 file_len) {
+    SNS_DBG_C(0, 37, "open file:%s\n", file_name);
+    // A negative length (the length of a missing file) would become a huge
+    // read count.
+    if (file_len < 0) return -1;
+    KyFile file;
+    if (!file.open(file_name)) return -1;
+    int nSize = file.read(data, static_cast<u32>(file_len));
+    if (static_cast<INT64>(nSize) != file_len) return -1;
+    file.close();
+    return nSize;
+}
+
+int saveToFile(char* file_name, char* data, INT64 file_len) {
+    StagedFile file;
+    SNS_ASSERT_MSG(file.open(file_name, KyFile::modeWrite | KyFile::modeTruncate),
+                   "file_name(%s)\n", file_name);
+    int nSize = -1;
+    SNS_ASSERT_MSG(file_len == (nSize=file.write(data, file_len)), "file_len(%d)\n",
+                   static_cast<int>(file_len));
+    if (file_len != nSize) return nSize;
+    return replaceByStaged(file, file_name) ? nSize : -1;
+}
+
+int getVersion(u32* version) {
+    u32 nVersion = 0;
+    if (loadFromFile(kVersionFile, reinterpret_cast<char*>(&nVersion), sizeof(nVersion)) <= 0)
+        return -1;
+    *version = nVersion;
+    return 0;
+}
+
+int setVersion(u32 version) {
+    u32 nVersion = version;
+    return saveToFile(const_cast<char*>(kVersionFile), reinterpret_cast<char*>(&nVersion),
+                      sizeof(nVersion)) > 0 ? 0 : -1;
+}
+
+// Shared by every controller; single-byte atomic accesses keep it race-free.
 void setshowBeawayFalg(bool show) { __atomic_store_n(&g_bShoWBeawayFalg, show, __ATOMIC_RELAXED); }
 bool getshowBeawayFalg() { return __atomic_load_n(&g_bShoWBeawayFalg, __ATOMIC_RELAXED); }
-int keyValFromFile(char*, KeyVal*, u32) { return 0; }
-int keyValToFile(char*, KeyVal*, u32) { return 0; }
+
+int keyValFromFile(char* file_name, KeyVal* p_pKeyval, u32 p_nKeyValNum) {
+    KyFile file;
+    SNS_ASSERT_MSG(file.open(file_name), "file_name(%s)\n", file_name);
+    size_t nSize = static_cast<size_t>(file.read(p_pKeyval, sizeof(KeyVal) * p_nKeyValNum));
+    SNS_ASSERT_MSG(nSize == sizeof(KeyVal)*p_nKeyValNum,
+                   "file_name(%s) nSize(%d) sizeof(KeyVal) = %d, p_nKeyValNum(%d)\n", file_name,
+                   static_cast<int>(nSize), static_cast<int>(sizeof(KeyVal)),
+                   static_cast<int>(p_nKeyValNum));
+    file.close();
+    return SNS_SUCCESS;
+}
+
+int keyValToFile(char* file_name, KeyVal* p_pKeyval, u32 p_nKeyValSum) {
+    StagedFile file;
+    SNS_ASSERT_MSG(file.open(file_name, KyFile::modeWrite | KyFile::modeTruncate),
+                   "file_name(%s)\n", file_name);
+    size_t nSize = static_cast<size_t>(file.write(p_pKeyval, sizeof(KeyVal) * p_nKeyValSum));
+    SNS_ASSERT_MSG(nSize == sizeof(KeyVal)*p_nKeyValSum,
+                   "nSize(%d) sizeof(KeyVal) = %d, p_nKeyValNum(%d)\n", static_cast<int>(nSize),
+                   static_cast<int>(sizeof(KeyVal)), static_cast<int>(p_nKeyValSum));
+    if (nSize == sizeof(KeyVal) * p_nKeyValSum) replaceByStaged(file, file_name);
+    return SNS_SUCCESS;
+}
