@@ -43,6 +43,16 @@ bool contains(const T (&table)[N], T value) {
     return std::find(table, table + N, value) != table + N;
 }
 
+// Index of the first entry of row with key, or -1 (also while there is no
+// cache yet). row must not exceed the factory row.
+int findInRow(KeyVal* const* cache, u32 entries, u32 row, u32 key) {
+    if (cache == NULL) return -1;
+    for (u32 i = 0; i < entries; ++i) {
+        if (cache[row][i].key == key) return static_cast<int>(i);
+    }
+    return -1;
+}
+
 }  // namespace
 
 // Applies list[0..count-1] in order; returns 0, or the negated key of the
@@ -151,16 +161,6 @@ bool ISensorController::isKeyValSame(const KeyVal& entry) {
     u32 cached = 0;
     if (-1 == getKeyValFromCache(static_cast<u32>(row), entry.key, cached)) return false;
     return static_cast<int32_t>(cached) == entry.value;
-}
-
-// Index of the first entry of row with key, or -1 (also while there is no
-// cache yet). row must not exceed the factory row.
-static int findInRow(KeyVal* const* cache, u32 entries, u32 row, u32 key) {
-    if (cache == NULL) return -1;
-    for (u32 i = 0; i < entries; ++i) {
-        if (cache[row][i].key == key) return static_cast<int>(i);
-    }
-    return -1;
 }
 
 // Stores value for key in row: the entry's index, -1 when the row has no such

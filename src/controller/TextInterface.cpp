@@ -67,9 +67,8 @@ bool ISensorController::getParameters(const std::string& keys, std::string& resu
     for (size_t i = 0; i < items.size(); ++i) {
         int key = itemToInt(items[i]);
         if (!getParameter(key, value)) continue;
-        char piece[32];
-        snprintf(piece, sizeof(piece), "(%d,%d)", key, value);
-        result += piece;
+        KeyVal piece = {static_cast<u32>(key), value};
+        keyval_st2str(result, &piece, 1);
     }
     printf("@@ out_Parameters = %s @@\n", result.c_str());
     return true;
