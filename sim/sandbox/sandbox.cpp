@@ -73,8 +73,10 @@ bool enterUserNamespace(std::string* error) {
     if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
         int saved = errno;
         if (saved == EINVAL && threadCount() > 1)
-            return fail(error, "the process already runs threads; enter the sandbox before any "
-                               "thread starts");
+            return fail(error, "the process already runs threads (a user-mode emulator starts "
+                               "its own), so it cannot make a user namespace: enter the sandbox "
+                               "before any thread starts, or start the process as root or under "
+                               "'unshare --map-root-user'");
         errno = saved;
         return fail(error, std::string("cannot create a user namespace (") + strerror(saved) +
                                "); " + kUsernsHint);
@@ -91,13 +93,13 @@ bool enterUserNamespace(std::string* error) {
     return true;
 }
 
+// A process that may mount (root, or root of a user namespace made by a
+// wrapper such as "unshare --map-root-user") needs only a mount namespace;
+// that also works when it already runs threads (an emulator's own ones).
+// Otherwise a user namespace gives the capability.
 bool enterNamespaces(std::string* error) {
-    if (geteuid() == 0) {
-        if (unshare(CLONE_NEWNS) == 0) return true;
-        // Root without the capability (in a container): a user namespace
-        // may still give it.
-        if (errno != EPERM) return failErrno(error, "unshare(CLONE_NEWNS)");
-    }
+    if (unshare(CLONE_NEWNS) == 0) return true;
+    if (errno != EPERM) return failErrno(error, "unshare(CLONE_NEWNS)");
     return enterUserNamespace(error);
 }
 
