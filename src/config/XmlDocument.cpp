@@ -1,13 +1,14 @@
-// TinyXML helpers.
+// XmlDocument: parse from memory and print, over TinyXML's own parser and
+// printer.
 #include "config/XmlDocument.h"
 
-bool LoadMem(TiXmlDocument& doc, const char* text, TiXmlEncoding encoding) {
-    doc.Parse(text, NULL, encoding);
-    return !doc.Error();
+bool XmlDocument::LoadMem(const char* text, TiXmlEncoding encoding) {
+    Parse(text, NULL, encoding);
+    return !Error();
 }
 
-void getXmlString(const TiXmlDocument& doc, std::string& text) {
+void XmlDocument::getXmlString(std::string& text) const {
     TiXmlPrinter printer;
-    doc.Accept(&printer);
+    Accept(&printer);
     text = printer.CStr();
 }

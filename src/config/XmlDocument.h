@@ -1,4 +1,6 @@
-// Thin helpers over TinyXML: parse a document from memory and print it whole.
+// XmlDocument: a TinyXML document with the two operations the style code
+// needs by name: parsing a NUL-terminated text from memory and printing the
+// whole document into a string.
 #ifndef TORVANE_CONFIG_XMLDOCUMENT_H
 #define TORVANE_CONFIG_XMLDOCUMENT_H
 
@@ -6,10 +8,14 @@
 
 #include <tinyxml.h>
 
-// Parses the NUL-terminated text into doc; true on success.
-bool LoadMem(TiXmlDocument& doc, const char* text, TiXmlEncoding encoding);
+class XmlDocument : public TiXmlDocument {
+public:
+    // Parses text (NULL counts as empty) into this document; true when it
+    // parsed without error. On an error the document keeps what TinyXML read.
+    bool LoadMem(const char* text, TiXmlEncoding encoding);
 
-// The whole document as text.
-void getXmlString(const TiXmlDocument& doc, std::string& text);
+    // The whole document as text, replacing the content of text.
+    void getXmlString(std::string& text) const;
+};
 
 #endif
