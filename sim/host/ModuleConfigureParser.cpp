@@ -1,5 +1,12 @@
-// ModuleConfigureParser: reads the module configuration XML document (format
-// in README.md): <module> elements under a <moduleConfig> root.
+// ModuleConfigureParser: reads the module configuration XML document
+//   <moduleConfig>
+//     <module id="3" hardwareModel="..." hardwareCode="...">
+//       <parameters>text</parameters>
+//       <detail>(max_scheme=4)(isInfrared=1)</detail>
+//     </module>
+//   </moduleConfig>
+// A module applies when its hardwareModel and hardwareCode attributes are
+// absent or equal the machine's; a missing child element gives an empty text.
 #include <tinyxml.h>
 
 #include "platform/ModuleConfigure.h"

@@ -1,5 +1,12 @@
-// SystemInfoParser: reads the machine information INI file (format in
-// README.md): section [machine], keys deviceType, hardwareModel, hardwareCode.
+// SystemInfoParser: reads the machine information INI file
+//   [machine]
+//   deviceType=1
+//   hardwareModel=...
+//   hardwareCode=...
+// Absent keys keep the record's values; other sections and keys are ignored;
+// a deviceType that is not an integer is a parse error.
+#include <errno.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <strings.h>
 
@@ -13,8 +20,10 @@ const char* const kSection = "machine";
 
 bool parseInt(const char* text, int& value) {
     char* end = NULL;
+    errno = 0;
     long number = strtol(text, &end, 10);
-    if (end == text || *end != '\0') return false;
+    if (end == text || *end != '\0' || errno != 0 || number < INT_MIN || number > INT_MAX)
+        return false;
     value = static_cast<int>(number);
     return true;
 }

@@ -51,6 +51,7 @@ TEST_F(HostParsersTest, BrokenMachineInfoFailsAndChangesNothing) {
     const char* const broken[] = {
         "[machine\ndeviceType=4\n",                       // unclosed section
         "[machine]\nhardwareModel=M3\ndeviceType=four\n",  // not an integer
+        "[machine]\ndeviceType=99999999999999999999\n",    // out of range
         "[machine]\nhardwareModel=M3\njust a line\n",      // no '='
     };
     for (const char* content : broken) {
