@@ -1,8 +1,97 @@
-// Day/night: not built yet; every operation reports failure.
+// Day/night handlers: the threshold and switching-time keys reach the ISP as
+// whole records built from the new value and the cached siblings of the
+// scheme in force; the day/night mode key and the ISP's day/night state.
 #include "controller/ISensorController.h"
 
-int ISensorController::doDNThr(u32, u32, void*) { return -1; }
-int ISensorController::doDNTime(u32, u32, void*) { return -1; }
-bool ISensorController::getDNMode(int&) { return false; }
-bool ISensorController::setDNMode(int) { return false; }
-bool ISensorController::getDNState(int&) { return false; }
+#include <string.h>
+
+#include "diag/SensorDebug.h"
+#include "platform/ia_ioctrl.h"
+
+namespace {
+
+enum {
+    KEY_DN_MODE = 144,
+    KEY_DTN_THR = 145,
+    KEY_NTD_THR = 146,
+    KEY_DTN_H = 149,
+    KEY_DTN_M = 150,
+    KEY_NTD_H = 151,
+    KEY_NTD_M = 152
+};
+
+u32 newValue(const void* data) {
+    int32_t value = 0;
+    memcpy(&value, data, sizeof(value));
+    return static_cast<u32>(value);
+}
+
+}  // namespace
+
+// Threshold keys (145, 146, 154) as one dn_thr_st: the new value in the
+// command's field, the other threshold from the cache; fields the command
+// does not carry, or whose key the scheme lacks, are sent as 0. Returns the
+// ISP status, but 0 while the saved scheme is being reloaded, so a refused
+// threshold does not stop the reload.
+int ISensorController::doDNThr(u32 cmd, u32 dir, void* data) {
+    dn_thr_st stThr;
+    memset(&stThr, 0, sizeof(stThr));
+    const u32 nCurScheme = static_cast<u32>(m_nCurScheme.load());
+    switch (cmd) {
+    case KEY_DTN_THR:
+        stThr.d2n_thr = newValue(data);
+        getKeyValFromCache(nCurScheme, KEY_NTD_THR, stThr.n2d_thr);
+        break;
+    case KEY_NTD_THR:
+        getKeyValFromCache(nCurScheme, KEY_DTN_THR, stThr.d2n_thr);
+        stThr.n2d_thr = newValue(data);
+        break;
+    default:  // KEY_DN_SENSITIVITY
+        stThr.dn_sensitivity = newValue(data);
+        break;
+    }
+    SNS_DBG("m_nCurScheme(%u) dn_thr_st.d2n_thr(%u) dn_thr_st.n2d_thr(%u)  dn_thr_st.dn_sensitivity(%u)\n",
+            nCurScheme, stThr.d2n_thr, stThr.n2d_thr, stThr.dn_sensitivity);
+    int nRet = doIaCmd(cmd, dir, &stThr);
+    if (m_nFlags.test(SensorFlags::reloading_flag)) return 0;
+    return nRet;
+}
+
+// Switching-time keys (149 .. 152) as one dn_time_st: the new value in the
+// command's field, the three others from the cache (0 when the scheme lacks
+// the key). Returns the ISP status.
+int ISensorController::doDNTime(u32 cmd, u32 dir, void* data) {
+    dn_time_st stTime;
+    memset(&stTime, 0, sizeof(stTime));
+    const u32 nCurScheme = static_cast<u32>(m_nCurScheme.load());
+    getKeyValFromCache(nCurScheme, KEY_DTN_H, stTime.d2n_hour);
+    getKeyValFromCache(nCurScheme, KEY_DTN_M, stTime.d2n_min);
+    getKeyValFromCache(nCurScheme, KEY_NTD_H, stTime.n2d_hour);
+    getKeyValFromCache(nCurScheme, KEY_NTD_M, stTime.n2d_min);
+    switch (cmd) {
+    case KEY_DTN_H: stTime.d2n_hour = newValue(data); break;
+    case KEY_DTN_M: stTime.d2n_min = newValue(data); break;
+    case KEY_NTD_H: stTime.n2d_hour = newValue(data); break;
+    default: stTime.n2d_min = newValue(data); break;  // KEY_NTD_M
+    }
+    SNS_DBG("m_nCurScheme(%u) dn_time_st.d2n_hour(%u) dn_time_st.d2n_min(%u) dn_time_st.n2d_hour(%u) dn_time_st.n2d_min(%u) \n",
+            nCurScheme, stTime.d2n_hour, stTime.d2n_min, stTime.n2d_hour, stTime.n2d_min);
+    return doIaCmd(cmd, dir, &stTime);
+}
+
+// The day/night mode of the scheme in force (the ISP's when the scheme lacks
+// the key); true whether or not the read succeeded.
+bool ISensorController::getDNMode(int& mode) {
+    getParameter(KEY_DN_MODE, mode);
+    return true;
+}
+
+// Applies and caches the day/night mode (not saved); true when applied.
+bool ISensorController::setDNMode(int mode) {
+    return SNS_SUCCESS == setParameter(KEY_DN_MODE, mode, true);
+}
+
+// The ISP's current day/night state (0 day); true when the ISP answered.
+bool ISensorController::getDNState(int& state) {
+    return SNS_SUCCESS == doIaCmd(IA_CMD_DN_STATE, IA_CMD_OPT_GET, &state);
+}

@@ -205,6 +205,9 @@ private:
     std::atomic<bool> m_bScheduleSwitch;
     std::atomic<bool> m_bDNSwitch;
     SensorZoomFocusParam m_objZoomFocusParam;
+    // SensorThread.cpp / Startup.cpp: passes of sensorThread in progress;
+    // uinit frees no buffer while one runs.
+    std::atomic<int> m_nPassesRunning{0};
 };
 
 #endif

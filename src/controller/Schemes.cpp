@@ -1,10 +1,167 @@
-// Schemes: not built yet; every operation reports failure.
+// Schemes: putting a row of the scheme cache in force (switch_to and the
+// number-plate variant), the daily window of the schedule mode, and the host's
+// scheme and parameter-mode accessors.
+//
+// Rows 0 .. nSchemeSum - 1 are the user schemes, row nSchemeSum the factory
+// row. A whole-scheme application is claimed on the flag word before it
+// starts (SensorFlags::tryClaim): the host side waits for its claim here, the
+// sensor thread skips its pass when the claim fails, so two applications never
+// interleave and the ISP never holds a mixture of two schemes.
 #include "controller/ISensorController.h"
 
-int ISensorController::switch_to(int, bool) { return -1; }
-bool ISensorController::setParamScheme(int) { return false; }
-bool ISensorController::getParamScheme(int&) { return false; }
-bool ISensorController::setParamMode(int) { return false; }
-bool ISensorController::getParamMode(int&) { return false; }
-int ISensorController::judgeCurScheme(int&, int&) { return -1; }
-int ISensorController::LPR_switch_to(int) { return -1; }
+#include <string.h>
+
+#include "diag/KyMutexManager.h"
+#include "diag/SensorDebug.h"
+#include "platform/KyDeviceTime.h"
+#include "platform/TavrelTime.h"
+
+namespace {
+
+enum { KEY_DN_MODE = 144 };
+
+// Positions of the daily window in a row: start hour, start minute, end hour,
+// end minute. A row with fewer records has no window.
+enum {
+    kWindowStartHour = 1,
+    kWindowStartMin = 2,
+    kWindowEndHour = 3,
+    kWindowEndMin = 4,
+    kWindowRecords = 5
+};
+
+// Row holding the daily window of the schedule mode, and the schemes that
+// mode uses inside and outside it.
+const u32 kWindowRow = 1;
+const int kSchemeInsideWindow = 1;
+const int kSchemeOutsideWindow = 2;
+
+// Step of the host-side waits while a whole scheme is being applied.
+void waitBusyStep() { TavrelTime(0, 500000).wait(); }
+
+// Times of day compared as hour * 100 + minute, unsigned: a negative field
+// makes the time huge, so it never lies inside a window.
+u32 timeOfDay(int32_t hour, int32_t minute) {
+    return static_cast<u32>(hour) * 100u + static_cast<u32>(minute);
+}
+
+// True when `scheme` names a row of the cache (user schemes and the factory
+// row). Every application of a whole row checks it first, so a scheme number
+// from the host, the mode logic or a small scheme count never indexes past
+// the cache.
+bool isCachedScheme(int scheme, KeyVal** cache, u32 schemeSum) {
+    return cache != NULL && scheme >= 0 && static_cast<u32>(scheme) <= schemeSum;
+}
+
+}  // namespace
+
+// Puts `p_nScheme` in force. Normal switch (p_bForce false): the row is
+// applied incrementally against the previous scheme, so only the keys whose
+// values differ reach the ISP (all of them on the first switch), and a
+// handler failure is reported. Forced switch: every key is applied and the
+// cache is not written. The new scheme stays in force whatever the handlers
+// answered. switching_flag is set for the duration; callers that run beside
+// the sensor thread claim it beforehand. Returns SNS_SUCCESS, or -1 without
+// any change when the scheme is not a row of the cache.
+int ISensorController::switch_to(int p_nScheme, bool p_bForce) {
+    if (!isCachedScheme(p_nScheme, m_ppUserKeyVal, m_stSysConf.nSchemeSum)) {
+        m_nFlags.clear(SensorFlags::switching_flag);
+        return -1;
+    }
+    SNS_DBG("switch_to(): %d -> %d\n", m_nCurScheme.load(), p_nScheme);
+    // The scheme numbers change before any key is applied, so handlers that
+    // read sibling keys from the cache read the new scheme's.
+    m_nFlags.set(SensorFlags::switching_flag);
+    m_nLastScheme = m_nCurScheme.load();
+    m_nCurScheme = p_nScheme;
+    if (p_bForce) {
+        setParameters(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, false);
+    } else {
+        SNS_ASSERT_MSG(SNS_SUCCESS == setParameters(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, true),
+                       "m_nCurScheme(%d) m_nKeyValSum(%d)\n", m_nCurScheme.load(), m_nKeyValSum);
+    }
+    m_nFlags.clear(SensorFlags::switching_flag);
+    return SNS_SUCCESS;
+}
+
+// Number-plate switch: applies a copy of the scheme's row with the day/night
+// mode forced to 0, every key, cache untouched (the row keeps its stored
+// mode). Returns SNS_SUCCESS, or -1 without any change when the scheme is not
+// a row of the cache.
+int ISensorController::LPR_switch_to(int p_nScheme) {
+    if (!isCachedScheme(p_nScheme, m_ppUserKeyVal, m_stSysConf.nSchemeSum)) {
+        m_nFlags.clear(SensorFlags::switching_flag);
+        return -1;
+    }
+    m_nFlags.set(SensorFlags::switching_flag);
+    m_nLastScheme = m_nCurScheme.load();
+    m_nCurScheme = p_nScheme;
+    memcpy(m_pstLprKeyVal, m_ppUserKeyVal[p_nScheme], m_nKeyValSum * sizeof(KeyVal));
+    for (u32 i = 0; i < m_nKeyValSum; ++i) {
+        if (m_pstLprKeyVal[i].key == KEY_DN_MODE) {
+            m_pstLprKeyVal[i].value = 0;
+            break;
+        }
+    }
+    setParameters(m_pstLprKeyVal, m_nKeyValSum, false);
+    m_nFlags.clear(SensorFlags::switching_flag);
+    return SNS_SUCCESS;
+}
+
+// Scheme due by the time of day: 1 when the device's local time lies inside
+// the window held by row 1 (start inclusive, end exclusive, no wrap past
+// midnight), 2 otherwise, also when row 1 does not exist or is too short to
+// hold a window. The schedule state is always 1. Returns SNS_SUCCESS.
+int ISensorController::judgeCurScheme(int& p_nScheme, int& p_nSchedule) {
+    KyTime stNow = KyDeviceTime::getCurrentTime();
+    u32 nNow = timeOfDay(stNow.hour, stNow.minute);
+    p_nScheme = kSchemeOutsideWindow;
+    if (m_ppUserKeyVal != NULL && kWindowRow <= m_stSysConf.nSchemeSum &&
+        m_nKeyValSum >= kWindowRecords) {
+        const KeyVal* pRow = m_ppUserKeyVal[kWindowRow];
+        u32 nStart = timeOfDay(pRow[kWindowStartHour].value, pRow[kWindowStartMin].value);
+        u32 nEnd = timeOfDay(pRow[kWindowEndHour].value, pRow[kWindowEndMin].value);
+        if (nStart <= nNow && nNow < nEnd) p_nScheme = kSchemeInsideWindow;
+    }
+    p_nSchedule = 1;
+    return SNS_SUCCESS;
+}
+
+// Host selection of a scheme, 0 .. nSchemeSum (the factory row included).
+// Waits, holding the mutex, in 500 ms steps until it can claim the switch
+// (no reset, reload or thread switch running), then switches normally.
+// Returns true once the switch has run; false after the report for a scheme
+// outside the cache, which is left untouched.
+bool ISensorController::setParamScheme(int p_nScheme) {
+    SNS_LOCK(m_objMutex);
+    SNS_ASSERT_MSG(p_nScheme >= 0 && (u32)p_nScheme <= m_stSysConf.nSchemeSum, "p_nScheme(%d)\n",
+                   p_nScheme);
+    if (!isCachedScheme(p_nScheme, m_ppUserKeyVal, m_stSysConf.nSchemeSum)) return false;
+    while (!m_nFlags.tryClaim(SensorFlags::switching_flag)) waitBusyStep();
+    return SNS_SUCCESS == switch_to(p_nScheme, false);
+}
+
+// The scheme in force (-1 before the first switch); always true.
+bool ISensorController::getParamScheme(int& p_nScheme) {
+    SNS_LOCK(m_objMutex);
+    p_nScheme = m_nCurScheme;
+    return true;
+}
+
+// Parameter mode: 0 stops automatic switching, 1 lets the sensor thread
+// switch by the scheme mode. Another value is reported and stored all the
+// same. Waits until no whole scheme is being applied, so a switch started by
+// the thread has finished when this returns. Always true.
+bool ISensorController::setParamMode(int p_nMode) {
+    SNS_LOCK(m_objMutex);
+    SNS_ASSERT_MSG(0 == p_nMode || 1 == p_nMode, "p_nMode(%d)\n", p_nMode);
+    while (m_nFlags.test(SensorFlags::busy_mask)) waitBusyStep();
+    m_nParamMode = p_nMode;
+    return true;
+}
+
+bool ISensorController::getParamMode(int& p_nMode) {
+    SNS_LOCK(m_objMutex);
+    p_nMode = m_nParamMode;
+    return true;
+}

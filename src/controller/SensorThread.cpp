@@ -1,4 +1,100 @@
-// Sensor thread: not built yet; every operation reports failure.
+// Sensor thread: one pass of the background thread "SensorThread", which the
+// host framework calls again and again while the thread runs (and start-up
+// once on its own thread). A pass sleeps a second, then switches to the
+// scheme due by the ISP's day/night state or by the time of day.
 #include "controller/ISensorController.h"
 
-int ISensorController::sensorThread() { return -1; }
+#include <atomic>
+
+#include "diag/SensorDebug.h"
+#include "platform/TavrelTime.h"
+
+namespace {
+
+// Scheme of the day/night mode: 0 while the ISP reports day (state 0), 1 for
+// any other state. A failed read is not detected: the state stays 0 unless
+// the ISP wrote it, so an unanswered read counts as day.
+int schemeOfDNState(ISensorController& controller) {
+    int nState = 0;
+    controller.getDNState(nState);
+    return nState == 0 ? 0 : 1;
+}
+
+// Claims the switch of a pass: fails while a reset, a reload or another
+// switch applies a scheme, and once shut-down has begun, so no switch starts
+// after uinit has set uninitializing_flag. switch_to / LPR_switch_to release
+// the claim when they end.
+bool claimPassSwitch(SensorFlags& flags) {
+    return flags.tryClaim(SensorFlags::switching_flag,
+                          static_cast<u32>(SensorFlags::busy_mask) | SensorFlags::uninitializing_flag);
+}
+
+// Counts a pass as running for its whole length, so uinit can tell whether
+// one is still in progress (on another thread, or the very pass that called
+// it).
+class PassScope {
+public:
+    explicit PassScope(std::atomic<int>& running) : m_running(running) { ++m_running; }
+    ~PassScope() { --m_running; }
+
+private:
+    PassScope(const PassScope&);
+    PassScope& operator=(const PassScope&);
+    std::atomic<int>& m_running;
+};
+
+}  // namespace
+
+// One pass; always 0. Takes no lock: it coordinates with the host's
+// operations only through the claim on the flag word, made after the scheme
+// due has been compared with the scheme in force. A pass counts itself as
+// running before it looks at uninitializing_flag and touches nothing once
+// that flag is set, so after uinit has set the flag and seen no pass running,
+// none can reach the buffers.
+int ISensorController::sensorThread() {
+    if (!m_nFlags.test(SensorFlags::resetting_flag)) TavrelTime(1, 0).wait();
+    PassScope objPass(m_nPassesRunning);
+    if (m_nFlags.test(SensorFlags::uninitializing_flag)) return 0;
+    if (0 == m_nParamMode) return 0;
+
+    int nScheme = 0;
+    int nSchedule = 0;
+    if (m_bDNSwitch) {
+        nScheme = schemeOfDNState(*this);
+        if (nScheme == m_nCurScheme) return 0;
+        if (!claimPassSwitch(m_nFlags)) return 0;
+        SNS_DBG("SCHEME: auto switch_to(%d)\n", nScheme);
+        SNS_ASSERT_MSG(SNS_SUCCESS == switch_to(nScheme), "nScheme(%d)\n", nScheme);
+        return 0;
+    }
+    if (!m_bScheduleSwitch) return 0;
+
+    SNS_ASSERT_MSG(SNS_SUCCESS == judgeCurScheme(nScheme, nSchedule), "nScheme(%d)\n", nScheme);
+    if (!m_bLprDevice) {
+        if (nScheme == m_nCurScheme) return 0;
+        if (!claimPassSwitch(m_nFlags)) return 0;
+        SNS_DBG("SCHEME: auto switch_to(%d)\n", nScheme);
+        SNS_ASSERT_MSG(SNS_SUCCESS == switch_to(nScheme), "nScheme(%d)\n", nScheme);
+        return 0;
+    }
+    // Number-plate camera: a change of the schedule state forces the whole
+    // scheme onto the ISP (the first switch after construction always does).
+    if (nSchedule != 0) {
+        if (nSchedule == m_nLastSchedule && nScheme == m_nCurScheme) return 0;
+        if (!claimPassSwitch(m_nFlags)) return 0;
+        SNS_DBG("SCHEME: auto switch_to(%d)\n", nScheme);
+        if (nSchedule == m_nLastSchedule) {
+            SNS_ASSERT_MSG(SNS_SUCCESS == switch_to(nScheme), "nScheme(%d)\n", nScheme);
+        } else {
+            SNS_ASSERT_MSG(SNS_SUCCESS == switch_to(nScheme, true), "nScheme(%d)\n", nScheme);
+        }
+        m_nLastSchedule = nSchedule;
+        return 0;
+    }
+    nScheme = schemeOfDNState(*this);
+    if (nSchedule == m_nLastSchedule && nScheme == m_nCurScheme) return 0;
+    if (!claimPassSwitch(m_nFlags)) return 0;
+    LPR_switch_to(nScheme);
+    m_nLastSchedule = nSchedule;
+    return 0;
+}

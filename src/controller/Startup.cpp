@@ -1,5 +1,226 @@
-// Start-up and shut-down: not built yet; every operation reports failure.
+// Start-up and shut-down: init turns a constructed controller into a working
+// one (configuration, factory set, scheme cache, scheme files, key-command
+// table, scheme in force, sensor thread, WDR and beaway offers); uinit stops
+// the thread and releases what init built.
 #include "controller/ISensorController.h"
 
-bool ISensorController::init(const ModuleConfigure&) { return false; }
-void ISensorController::uinit() {  }
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "config/FactoryDefaults.h"
+#include "diag/SensorDebug.h"
+#include "platform/DeviceType.h"
+#include "platform/GThread.h"
+#include "platform/sy_system.h"
+#include "storage/SensorFile.h"
+
+namespace {
+
+enum {
+    KEY_MAX_SHUTTER = 49,
+    KEY_METER_AREA = 96,
+    KEY_DN_MODE = 144,
+    KEY_IR_MODE = 161,
+    KEY_IR_MANUAL_STRG_NEAR = 163,
+    KEY_SCHEME_MODE = 8000
+};
+
+// Removes the scheme files of every channel (the version file stays).
+const char kRemoveSchemeFiles[] = "rm -rf /mnt/mtd/code/config*/sensor*";
+const int kRemoveTimeoutSeconds = 30;
+
+// Night scheme of a number-plate camera: the factory values with these
+// changes, each on the first record with the key.
+const KeyVal kLprNightChanges[] = {
+    {KEY_DN_MODE, 0},
+    {KEY_MAX_SHUTTER, 18},
+    {KEY_METER_AREA, 1},
+    {KEY_IR_MODE, 2},
+    {KEY_IR_MANUAL_STRG_NEAR, 40},
+};
+const u32 kLprNightScheme = 1;
+
+// Streams that rule out the WDR offer, and the beaway limits of the
+// hardware models whose small encoded streams cannot carry it.
+const int kWdrExcludingFrameRates[] = {50, 60};
+const char* const kBeawayLimitedModels[] = {"Hi3516AV200", "Hi3516AV200Thermal"};
+const int kBeawayLimitedEncoder = 1;
+const int kBeawayMinVideoHeight = 256;
+
+// Length of a scheme file name.
+const size_t kSchemeFileNameMax = 128;
+
+KeyVal* allocKeyVals(u32 count) {
+    return static_cast<KeyVal*>(calloc(count ? count : 1, sizeof(KeyVal)));
+}
+
+void applyLprNightChanges(KeyVal* list, u32 count) {
+    for (size_t c = 0; c < sizeof(kLprNightChanges) / sizeof(kLprNightChanges[0]); ++c) {
+        for (u32 i = 0; i < count; ++i) {
+            if (list[i].key == kLprNightChanges[c].key) {
+                list[i].value = kLprNightChanges[c].value;
+                break;
+            }
+        }
+    }
+}
+
+// A number-plate camera: the number-plate device type and a module detail
+// text that does not say whether the camera has infrared.
+bool isLprDevice(int deviceType, const char* detail) {
+    DeviceType objDeviceType;
+    objDeviceType.setDeviceTypeId(deviceType);
+    return objDeviceType.getDeviceTypeId() == DeviceType::LPR && strstr(detail, "(isInfrared=0)") == NULL &&
+           strstr(detail, "(isInfrared=1)") == NULL;
+}
+
+bool excludesWdr(const AVStreamParam& stream) {
+    for (size_t i = 0; i < sizeof(kWdrExcludingFrameRates) / sizeof(kWdrExcludingFrameRates[0]); ++i)
+        if (stream.getFrameRate() == kWdrExcludingFrameRates[i]) return true;
+    return false;
+}
+
+bool excludesBeaway(const AVStreamParam& stream, const std::string& hardwareModel) {
+    bool bLimited = false;
+    for (size_t i = 0; i < sizeof(kBeawayLimitedModels) / sizeof(kBeawayLimitedModels[0]); ++i)
+        if (hardwareModel == kBeawayLimitedModels[i]) bLimited = true;
+    return bLimited && stream.getVideoEncoderType() == kBeawayLimitedEncoder &&
+           stream.getVideoHeight() < kBeawayMinVideoHeight;
+}
+
+}  // namespace
+
+// Starts the controller from the host's module configuration. Every failed
+// step is reported as an assertion and start-up goes on; returns true, and
+// getSensorStatus then reports 1. Takes no lock: the host must not call other
+// operations meanwhile. The device type comes from the machine information
+// read at construction (the factory file does not change while the host
+// runs).
+bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
+    m_nFlags.set(SensorFlags::initializing_flag);
+    m_nFlags.clear(SensorFlags::initialized_flag);
+
+    SNS_ASSERT(SNS_SUCCESS == initSysConf(m_nCameraID,p_objModuleConfigure, &m_stSysConf));
+    const u32 nSchemeSum = m_stSysConf.nSchemeSum;
+
+    // Factory set, at most m_nKeyCmdNum keys (150 the first time, 138 after).
+    m_pFctKeyVal = allocKeyVals(m_nKeyCmdNum);
+    m_pstLprKeyVal = allocKeyVals(m_nKeyCmdNum);
+    SNS_ASSERT_MSG(SNS_SUCCESS == getFctData(m_nCameraID,m_stSysConf.szUIStyle, m_pFctKeyVal, &m_nKeyValSum,m_bShowWDRFalg),
+                   "m_nKeyValSum(%d)\n", m_nKeyValSum);
+
+    // Scheme cache: one block of nSchemeSum + 1 rows, the factory row last.
+    KeyVal* pBlock = allocKeyVals((nSchemeSum + 1) * m_nKeyValSum);
+    m_ppUserKeyVal = static_cast<KeyVal**>(calloc(nSchemeSum + 1, sizeof(KeyVal*)));
+    for (u32 s = 0; s <= nSchemeSum; ++s) m_ppUserKeyVal[s] = pBlock + s * m_nKeyValSum;
+    SNS_DBG("m_nKeyCmdNum(%d), m_nKeyValNum(%d)\n", m_nKeyCmdNum, m_nKeyValSum);
+    const size_t nRowBytes = m_nKeyValSum * sizeof(KeyVal);
+    memcpy(m_ppUserKeyVal[nSchemeSum], m_pFctKeyVal, nRowBytes);
+    free(m_pFctKeyVal);
+    m_pFctKeyVal = m_ppUserKeyVal[nSchemeSum];
+
+    // Files of another parameter-format version are positional records of
+    // another factory set: remove them all, they are recreated below.
+    u32 nStoredVersion = 0;
+    if (0 != getVersion(&nStoredVersion) || nStoredVersion != m_nVersion) {
+        SNS_WARN("check the sensor version,   local(%u) --> libtorvane.so(%u), source the cmd: %s\n",
+                 nStoredVersion, m_nVersion, kRemoveSchemeFiles);
+        sy_system(kRemoveSchemeFiles, kRemoveTimeoutSeconds);
+    }
+
+    if (isLprDevice(m_objMachineInfo.getDeviceType(), m_stSysConf.moduleConfig.szDetail)) m_bLprDevice = true;
+
+    for (u32 s = 0; s < nSchemeSum; ++s) {
+        char szName[kSchemeFileNameMax];
+        formatSchemeFileName(static_cast<int>(s), szName, sizeof(szName));
+        if (access(szName, F_OK) != 0) {
+            if (m_bLprDevice && s == kLprNightScheme) {
+                memcpy(m_pstLprKeyVal, m_pFctKeyVal, nRowBytes);
+                applyLprNightChanges(m_pstLprKeyVal, m_nKeyValSum);
+                keyValToFile(szName, m_pstLprKeyVal, m_nKeyValSum);
+            } else {
+                // Scheme 0 of an ordinary camera starts in the fixed mode;
+                // the files created after it in this start-up inherit it.
+                if (!m_bLprDevice && s == 0) setKeyValToCache(nSchemeSum, KEY_SCHEME_MODE, 0, true);
+                keyValToFile(szName, m_pFctKeyVal, m_nKeyValSum);
+            }
+        }
+        // A short or unreadable file leaves the factory values in the
+        // records it lacks.
+        memcpy(m_ppUserKeyVal[s], m_pFctKeyVal, nRowBytes);
+        keyValFromFile(szName, m_ppUserKeyVal[s], m_nKeyValSum);
+        if (s == 0) {
+            u32 nMode = 0;
+            if (-1 != getKeyValFromCache(0, KEY_SCHEME_MODE, nMode)) {
+                m_bScheduleSwitch = (nMode == 1);
+                m_bDNSwitch = (nMode == 2);
+            }
+        }
+    }
+    SNS_ASSERT_MSG(SNS_SUCCESS == setVersion(m_nVersion), "m_nVersion(%d)\n", m_nVersion);
+
+    m_pKeyCmdMap = static_cast<keycmd*>(calloc(m_nKeyCmdNum, sizeof(keycmd)));
+    buildKeyCmdMap();
+    m_pstKeyValTmp = allocKeyVals(m_nKeyValSum);
+
+    // The fixed mode starts in scheme 0; the automatic modes get their first
+    // scheme from the pass below. The thread is not running yet, so neither
+    // needs to claim the switch.
+    if (!m_bDNSwitch && !m_bScheduleSwitch) switch_to(0, false);
+    sensorThread();
+    SNS_ASSERT(m_pSensorThread->start());
+
+    m_bShowWDRFalg = true;
+    setshowBeawayFalg(true);
+    if (m_pVideoStreamModule != NULL) {
+        std::vector<AVStreamParam> streams;
+        m_pVideoStreamModule->getAVStreamParams(streams);
+        for (size_t i = 0; i < streams.size(); ++i) {
+            if (excludesWdr(streams[i])) m_bShowWDRFalg = false;
+            if (excludesBeaway(streams[i], m_objMachineInfo.getHardwareModel())) setshowBeawayFalg(false);
+        }
+    }
+
+    m_nFlags.clear(SensorFlags::initializing_flag);
+    m_nFlags.set(SensorFlags::initialized_flag);
+    SNS_DBG("ISensorController::initSensor  success\n");
+    return true;
+}
+
+// Stops the controller: the sensor thread first, then everything init built.
+// uninitializing_flag is set before the thread is stopped, so a pass that
+// starts from then on returns at once. The buffers are freed only when the
+// thread has stopped and no pass is running; otherwise (a stop that failed,
+// or a uinit called from inside a pass) everything is kept, the controller
+// stays initialised with uninitializing_flag set, so passes stay idle, and a
+// later uinit retries. Does nothing on a controller that is not initialised.
+void ISensorController::uinit() {
+    if (!m_nFlags.test(SensorFlags::initialized_flag)) return;
+    m_nFlags.set(SensorFlags::uninitializing_flag);
+    // The detail is evaluated only when the stop fails, and then records it.
+    bool bStopped = true;
+    SNS_ASSERT_MSG(m_pSensorThread->stop(), "%s", (bStopped = false, ""));
+    if (!bStopped || m_nPassesRunning != 0) {
+        SNS_WARN("SensorThread is still running, its buffers are kept\n");
+        return;
+    }
+
+    free(m_pstKeyValTmp);
+    free(m_pKeyCmdMap);
+    if (m_ppUserKeyVal != NULL) free(m_ppUserKeyVal[0]);
+    free(m_ppUserKeyVal);
+    free(m_pstLprKeyVal);
+    m_pstKeyValTmp = NULL;
+    m_pKeyCmdMap = NULL;
+    m_ppUserKeyVal = NULL;
+    m_pstLprKeyVal = NULL;
+    uinitSysConf(&m_stSysConf);
+
+    m_nParamMode = 1;
+    m_nLastScheme = -1;
+    m_nCurScheme = -1;
+    m_nKeyValSum = 0;
+    m_pFctKeyVal = NULL;
+    m_nFlags.clear(SensorFlags::uninitializing_flag | SensorFlags::initialized_flag);
+}
