@@ -107,7 +107,8 @@ bool ISensorController::resetToLastParameters() {
 // kept since start-up (or, above debug level 5, the one of the module
 // configuration document, falling back to the kept one when the document
 // gives none). Start-up recreates the scheme files from the factory values;
-// scheme 0 is then in force. Always true.
+// scheme 0 is then in force. True, unless the sensor thread could not be
+// stopped: the controller then runs on in the factory row, not restarted.
 bool ISensorController::resetParameters() {
     SNS_LOCK(m_objMutex);
     SNS_DBG("resetting\n");
@@ -117,6 +118,14 @@ bool ISensorController::resetParameters() {
                    m_stSysConf.nSchemeSum);
     sy_system("rm -rf /mnt/mtd/code/config*/sensor*", kShellTimeout);
     uinit();
+    // A sensor thread that would not stop keeps the controller started with
+    // its buffers: starting it again over them would leak them and start a
+    // running thread twice.
+    if (m_nFlags.test(SensorFlags::initialized_flag)) {
+        SNS_WARN("the controller could not be stopped, the factory reset is not completed\n");
+        m_nFlags.clear(SensorFlags::resetting_flag);
+        return false;
+    }
 
     std::vector<ModuleConfigure> vecModules;
     if (g_nDebugLevel > 5) {

@@ -3,6 +3,7 @@
 // check, and the factory reset of a started controller.
 #include <string.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 #include "PreparedController.h"
 #include "hostsim.h"
+#include "platform/GThread.h"
 #include "storage/SensorFile.h"
 
 namespace {
@@ -229,6 +231,117 @@ TEST_F(Restore, RowTooShortForTheWindowHasNoReadableStart) {
     EXPECT_EQ(505, c.paramCheck());
     EXPECT_EQ(505, c.flush());
     EXPECT_FALSE(testfs::exists("/mnt/mtd/code/config_file/sensor0.cfg"));
+}
+
+// --- factory reset of a started controller ---
+
+const char kModuleConfigFile[] = "/hd1/moduleConfig/moduleConfig.xml";
+
+// The dual-sensor thermal camera: its controller drives channel 2 and names
+// its scheme files "sensor-thermal%d.cfg".
+class FactoryReset : public DeviceFsTest {
+protected:
+    void SetUp() override {
+        DeviceFsTest::SetUp();
+        testfs::installDevice("thermal");
+        std::vector<ModuleConfigure> modules;
+        ASSERT_TRUE(ModuleConfigureParser::parse(kModuleConfigFile, "TVT-2610", "T2610-BI", modules));
+        ASSERT_FALSE(modules.empty());
+        configure = modules[0];
+        // Constructed after the device is installed: it reads the machine
+        // information at construction.
+        c.reset(new ISensorController);
+        c->setChannelID(1);
+        ASSERT_TRUE(c->init(configure));
+    }
+    void TearDown() override {
+        if (c) c->uinit();
+    }
+    static std::string thermalFile(int scheme) {
+        return "/mnt/mtd/code/config_file/sensor-thermal" + std::to_string(scheme) + ".cfg";
+    }
+    // The factory row as a scheme file holds it.
+    std::string factoryBytes() {
+        return std::string(reinterpret_cast<const char*>(Access::fctKeyVal(*c)),
+                           Access::keyValSum(*c) * sizeof(KeyVal));
+    }
+
+    ModuleConfigure configure;
+    std::unique_ptr<ISensorController> c;
+};
+
+TEST_F(FactoryReset, RecreatesTheSchemeFilesOfTheChannelFromTheFactoryValues) {
+    ASSERT_EQ(2, Access::cameraId(*c));
+    // Another channel's file and a file of another configuration folder.
+    testfs::writeFile("/mnt/mtd/code/config_file/sensor0.cfg", "other channel");
+    testfs::writeFile("/mnt/mtd/code/config_backup/sensor-old.cfg", "backup");
+    // A saved change in scheme 2, which is then in force.
+    ASSERT_TRUE(c->setParamScheme(2));
+    ASSERT_EQ(0, c->setParameter(KEY_BRIGHTNESS, 3, true));
+    ASSERT_EQ(0, c->flush());
+    ASSERT_NE(factoryBytes(), testfs::readFile(thermalFile(2)));
+
+    EXPECT_TRUE(c->resetParameters());
+    EXPECT_FALSE(testfs::exists("/mnt/mtd/code/config_file/sensor0.cfg"));
+    EXPECT_FALSE(testfs::exists("/mnt/mtd/code/config_backup/sensor-old.cfg"));
+    EXPECT_TRUE(testfs::exists("/mnt/mtd/code/config_file/snsversion.cfg"));
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE(thermalFile(s));
+        EXPECT_EQ(factoryBytes(), testfs::readFile(thermalFile(s)));
+    }
+    EXPECT_FALSE(testfs::exists(thermalFile(4)));
+    int scheme = -1;
+    EXPECT_TRUE(c->getParamScheme(scheme));
+    EXPECT_EQ(0, scheme);
+    EXPECT_EQ(1, c->getSensorStatus());
+    EXPECT_FALSE(Access::flags(*c).test(SensorFlags::resetting_flag));
+}
+
+// Above debug level 5 the restart takes the module configuration document's
+// first module that applies to the machine.
+TEST_F(FactoryReset, VerboseResetTakesTheModuleConfigurationDocument) {
+    testfs::writeFile(kModuleConfigFile,
+                      "<moduleConfig><module id=\"7\" hardwareModel=\"TVT-2610\">"
+                      "<parameters>fps=30</parameters><detail>(max_scheme=2)</detail>"
+                      "</module></moduleConfig>");
+    testfs::setDebugSwitch("6\n");
+    EXPECT_TRUE(c->resetParameters());
+    testfs::removeDebugSwitch();
+    EXPECT_EQ(7, c->getSensorType());
+    EXPECT_EQ(2u, Access::sysConf(*c).nSchemeSum);
+    EXPECT_TRUE(testfs::exists(thermalFile(1)));
+    EXPECT_FALSE(testfs::exists(thermalFile(2)));
+}
+
+TEST_F(FactoryReset, VerboseResetKeepsTheConfigurationWhenTheDocumentGivesNone) {
+    testfs::writeFile(kModuleConfigFile,
+                      "<moduleConfig><module id=\"7\" hardwareModel=\"another model\">"
+                      "<detail>(max_scheme=2)</detail></module></moduleConfig>");
+    testfs::setDebugSwitch("6\n");
+    EXPECT_TRUE(c->resetParameters());
+    testfs::removeDebugSwitch();
+    EXPECT_EQ(configure.getModuleId(), c->getSensorType());
+    EXPECT_STREQ(configure.getDetail().c_str(), Access::sysConf(*c).moduleConfig.szDetail);
+    EXPECT_STREQ(configure.getParameters().c_str(), Access::sysConf(*c).moduleConfig.szParameters);
+    EXPECT_EQ(4u, Access::sysConf(*c).nSchemeSum);
+    EXPECT_NE(std::string::npos, testfs::errorLog().find("gives no module configuration"));
+}
+
+// The reset waits while a switch runs. The sensor thread is stopped first, so
+// the only waits are the reset's own.
+TEST_F(FactoryReset, WaitsForARunningSwitch) {
+    ASSERT_TRUE(Access::thread(*c)->stop());
+    Access::flags(*c).set(SensorFlags::switching_flag);
+    unsigned long long sleepsBefore = hostsim::sleepCount();
+    std::thread reset([&] { c->resetParameters(); });
+    while (hostsim::sleepCount() == sleepsBefore) std::this_thread::yield();
+    EXPECT_FALSE(Access::flags(*c).test(SensorFlags::resetting_flag));
+    EXPECT_TRUE(testfs::exists(thermalFile(0)));
+    testfs::removeFile(thermalFile(0));
+    Access::flags(*c).clear(SensorFlags::switching_flag);
+    reset.join();
+    EXPECT_TRUE(testfs::exists(thermalFile(0)));
+    EXPECT_EQ(1, c->getSensorStatus());
 }
 
 }  // namespace
