@@ -176,8 +176,7 @@ private:
     bool isDualSensorThermal() const;
 
     // KeyCmdTable.cpp: fills m_pKeyCmdMap (allocated with m_nKeyCmdNum rows).
-    // Exported only so that the test access can build a table.
-    TORVANE_API void buildKeyCmdMap();
+    void buildKeyCmdMap();
 
     SysConfig m_stSysConf;
     int m_nCameraID;

@@ -5,7 +5,7 @@
 #include "diag/export.h"
 #include "platform/KyMutex.h"
 
-class TORVANE_API KyMutexManager {
+class KyMutexManager {
 public:
     KyMutexManager(KyMutex* mutex, const char* file, int line) : m_pMutex(mutex) {
         m_pMutex->Lock(file, line);

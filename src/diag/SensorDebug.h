@@ -32,14 +32,14 @@ enum SensorTraceKind {
 
 // One trace: colour prefix, header (all kinds but the plain print), message,
 // colour reset; warnings also go to the error log.
-TORVANE_API void sensorTrace(SensorTraceKind kind, int attr, int colour, const char* file,
+void sensorTrace(SensorTraceKind kind, int attr, int colour, const char* file,
                  const char* func, int line, const char* fmt, ...)
     __attribute__((format(printf, 7, 8)));
 
 // A failed assertion: two red blocks (header with the condition, then the
 // detail line, which may be empty), their error-log records, and the stop
 // through __assert_fail when the switch file enables it.
-TORVANE_API void sensorAssertFail(const char* condition, const char* file, const char* func,
+void sensorAssertFail(const char* condition, const char* file, const char* func,
                       const char* signature, int line, const char* fmt, ...)
     __attribute__((format(printf, 6, 7)));
 
