@@ -135,6 +135,7 @@ TEST_F(Startup, FirstStartUpCreatesEverySchemeFileInTheFixedMode) {
     EXPECT_EQ(138u, Access::keyCmdNum(*c));
     EXPECT_EQ(Access::cache(*c)[4], Access::fctKeyVal(*c));
     EXPECT_TRUE(Access::thread(*c)->isRunning());
+    EXPECT_EQ("SensorThread", Access::thread(*c)->getName());
     const u32 keys = Access::keyValSum(*c);
     ASSERT_GT(keys, 5u);
     EXPECT_LE(keys, 138u);
@@ -159,6 +160,17 @@ TEST_F(Startup, FirstStartUpCreatesEverySchemeFileInTheFixedMode) {
     EXPECT_TRUE(ispsim::getValue(0, KEY_BRIGHTNESS, brightness));  // scheme 0 was applied whole
     EXPECT_EQ(valueOf(factory, KEY_BRIGHTNESS), brightness);
     EXPECT_GE(hostsim::sleepCount(), 1u);  // the pass of start-up waited its second
+}
+
+TEST_F(Startup, NewFilesOfAnOrdinaryCameraStartInTheFixedMode) {
+    install("camera");
+    replaceInFile(kStyleFile, "id=\"8000\" name=\"scheme_mode\" type=\"combo\" value=\"0\"",
+                  "id=\"8000\" name=\"scheme_mode\" type=\"combo\" value=\"2\"");
+    start(1);
+    EXPECT_EQ(0, valueOf(factoryRow(), KEY_SCHEME_MODE));
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(0, valueOf(readScheme(schemeFile(s)), KEY_SCHEME_MODE)) << s;
+    EXPECT_FALSE(Access::dnSwitch(*c));
+    EXPECT_EQ(0, scheme());
 }
 
 TEST_F(Startup, ChannelTwoUsesTheThermalFileNames) {
