@@ -3,6 +3,8 @@
 #include "config/XmlDocument.h"
 
 bool XmlDocument::LoadMem(const char* text, TiXmlEncoding encoding) {
+    // TinyXML's Parse appends to what the document holds.
+    Clear();
     Parse(text, NULL, encoding);
     return !Error();
 }

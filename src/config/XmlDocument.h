@@ -10,8 +10,8 @@
 
 class XmlDocument : public TiXmlDocument {
 public:
-    // Parses text (NULL counts as empty) into this document; true when it
-    // parsed without error. On an error the document keeps what TinyXML read.
+    // Replaces the content of this document by text (NULL counts as empty);
+    // true when it parsed without error. On an error the document keeps what TinyXML read.
     bool LoadMem(const char* text, TiXmlEncoding encoding);
 
     // The whole document as text, replacing the content of text.

@@ -1,11 +1,145 @@
-// Configuration loading: not built yet.
+// Configuration loading: the system configuration record of a controller,
+// filled at start-up and released at shut-down.
 #include "config/sensor.h"
 
+#include <stdlib.h>
 #include <string.h>
 
-int initSysConf(int, const ModuleConfigure&, SysConfig* conf) {
-    memset(conf, 0, sizeof(*conf));
-    conf->nSchemeSum = 4;
-    return 0;
+#include <string>
+
+#include "config/StyleMerge.h"
+#include "diag/SensorDebug.h"
+#include "platform/DeviceType.h"
+#include "platform/MachineInfo.h"
+#include "storage/SensorFile.h"
+
+namespace {
+
+const char kReserved[] = "xxx";
+const char kMaxSchemeField[] = "max_scheme";
+const u32 kDefaultSchemeSum = 4;
+const int kThermalCameraId = 2;
+
+enum StyleFamily { FAMILY_COMMON, FAMILY_DOME, FAMILY_THERMAL };
+
+struct StyleDocuments {
+    const char* szStyle;
+    const char* szDiversity;
+};
+
+// Indexed by StyleFamily.
+const StyleDocuments kFamilyDocuments[] = {
+    {"/hd1/moduleConfig/sensorConfig/style/Style.xml",
+     "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml"},
+    {"/hd1/moduleConfig/sensorConfig/style/Style_dome.xml",
+     "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity_dome.xml"},
+    {"/hd1/moduleConfig/sensorConfig/style/Style_Thermal.xml",
+     "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity_Thermal.xml"},
+};
+
+// The accepted device types, the family of their documents, and whether
+// their camera 2 is a thermal sensor with documents of its own.
+struct DeviceFamily {
+    int nDeviceType;
+    StyleFamily family;
+    bool bThermalCamera2;
+};
+
+const DeviceFamily kDeviceFamilies[] = {
+    {DeviceType::IPCAMERA, FAMILY_COMMON, false},
+    {DeviceType::FACE_DETECT, FAMILY_COMMON, false},
+    {DeviceType::VEHICLE_DETECT, FAMILY_COMMON, false},
+    {DeviceType::AIMULTI_OBJECT_DETECT, FAMILY_COMMON, false},
+    {DeviceType::IPDOME, FAMILY_DOME, false},
+    {DeviceType::LPR, FAMILY_COMMON, false},
+    {DeviceType::IPP, FAMILY_COMMON, false},
+    {DeviceType::HUMAN_TEMPERATURE, FAMILY_COMMON, true},
+    {DeviceType::THERMAL_DEVICE, FAMILY_COMMON, true},
+    {DeviceType::THERMAL_DOUBLE_SENSOR_DEVICE, FAMILY_COMMON, true},
+    {DeviceType::FISHEYE, FAMILY_COMMON, false},
+    {DeviceType::DOMECORE, FAMILY_DOME, false},
+    {DeviceType::THERMAL_DOUBLE_SENSOR_DOME_DEVICE, FAMILY_DOME, true},
+    {DeviceType::DOMECORE_THERMAL_DEVICE, FAMILY_DOME, false},
+};
+
+const DeviceFamily* findDeviceFamily(int nDeviceType) {
+    for (size_t i = 0; i < sizeof(kDeviceFamilies) / sizeof(kDeviceFamilies[0]); ++i) {
+        if (kDeviceFamilies[i].nDeviceType == nDeviceType) return &kDeviceFamilies[i];
+    }
+    return NULL;
 }
-void uinitSysConf(SysConfig*) {}
+
+// Copies text into a fixed buffer, cut to fit and always terminated.
+void copyText(char* buffer, size_t size, const std::string& text, const char* name) {
+    size_t len = text.size();
+    if (len > size - 1) {
+        SNS_WARN("%s cut: %u characters, %u kept\n", name, static_cast<unsigned>(len),
+                 static_cast<unsigned>(size - 1));
+        len = size - 1;
+    }
+    memcpy(buffer, text.data(), len);
+    buffer[len] = '\0';
+}
+
+// A zeroed heap buffer for the whole file: one byte more than its length, so
+// the content is a terminated text (empty when the file cannot be opened).
+char* allocFileText(const std::string& strFileName) {
+    INT64 nLen = getFileLen(strFileName.c_str());
+    if (nLen < 0) nLen = 0;
+    return static_cast<char*>(calloc(static_cast<size_t>(nLen) + 1, 1));
+}
+
+}  // namespace
+
+int initSysConf(int cameraId, const ModuleConfigure& configure, SysConfig* p_stSysConf) {
+    memset(p_stSysConf, 0, sizeof(*p_stSysConf));
+    ModuleConfig& module = p_stSysConf->moduleConfig;
+    memcpy(module.szReserved1, kReserved, sizeof(kReserved));
+    memcpy(module.szReserved2, kReserved, sizeof(kReserved));
+    module.nModuleId = configure.getModuleId();
+    copyText(module.szDetail, sizeof(module.szDetail), configure.getDetail(), "detail");
+    copyText(module.szParameters, sizeof(module.szParameters), configure.getParameters(),
+             "parameters");
+
+    if (0 != getDetailFieldTou32(module.szDetail, kMaxSchemeField, &p_stSysConf->nSchemeSum))
+        p_stSysConf->nSchemeSum = kDefaultSchemeSum;
+
+    MachineInfo objMachineInfo;
+    SNS_ASSERT(SystemInfoParser::parseMachineInfo("/mnt/mtd/code/factory_setting/machineinfo.ini",
+                                                  objMachineInfo));
+    p_stSysConf->nDeviceType = objMachineInfo.getDeviceType();
+    const DeviceFamily* pDeviceFamily = NULL;
+    SNS_ASSERT_MSG(NULL != (pDeviceFamily = findDeviceFamily(p_stSysConf->nDeviceType)),
+                   "nDeviceType(%d)\n", p_stSysConf->nDeviceType);
+
+    StyleFamily family = pDeviceFamily ? pDeviceFamily->family : FAMILY_DOME;
+    if (pDeviceFamily && pDeviceFamily->bThermalCamera2 && kThermalCameraId == cameraId)
+        family = FAMILY_THERMAL;
+    const StyleDocuments& documents = kFamilyDocuments[family];
+
+    std::string strStyleFileName = documents.szStyle;
+    p_stSysConf->szUIStyle = allocFileText(strStyleFileName);
+    SNS_ASSERT(loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, getFileLen(strStyleFileName.c_str())) > 0);
+
+    std::string strStyleDivFileName = documents.szDiversity;
+    char* ui_styleDiversity = allocFileText(strStyleDivFileName);
+    SNS_ASSERT(loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, getFileLen(strStyleDivFileName.c_str())) > 0);
+
+    SNS_ASSERT(SNS_SUCCESS == mergeStyle(&p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle, ui_styleDiversity));
+    free(ui_styleDiversity);
+    return SNS_SUCCESS;
+}
+
+void uinitSysConf(SysConfig* p_stSysConf) {
+    if (p_stSysConf->pUIResource) {
+        for (u32 i = 0; i < p_stSysConf->nUIResourceSum; ++i) {
+            UIResource& resource = p_stSysConf->pUIResource[i];
+            free(resource.szCommonFile);
+            resource.szCommonFile = NULL;
+            free(resource.szLanguageFile);
+            resource.szLanguageFile = NULL;
+        }
+    }
+    free(p_stSysConf->szUIStyle);
+    p_stSysConf->szUIStyle = NULL;
+}

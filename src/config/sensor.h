@@ -35,11 +35,15 @@ struct SysConfig {
     int nDeviceType;
 };
 
-// Fills conf from the module configuration, the machine information file and
-// the style and diversity documents of the device family; SNS_SUCCESS.
-TORVANE_API int initSysConf(int cameraId, const ModuleConfigure& configure, SysConfig* conf);
+// Fills the record from the module configuration (texts longer than their
+// buffers are cut), the machine information file and the style and
+// diversity documents of the device family, merged. cameraId is the
+// controller's 1-based camera id: camera 2 of a thermal device takes the
+// thermal documents. Failures are reported by assertions; SNS_SUCCESS.
+TORVANE_API int initSysConf(int cameraId, const ModuleConfigure& configure,
+                            SysConfig* p_stSysConf);
 
 // Releases the record's heap texts and clears their pointers.
-TORVANE_API void uinitSysConf(SysConfig* conf);
+TORVANE_API void uinitSysConf(SysConfig* p_stSysConf);
 
 #endif
