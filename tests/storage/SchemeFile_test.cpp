@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sy_system.h"
 #include "storage/SensorFile.h"
 #include "support/DeviceFs.h"
 
@@ -97,6 +98,16 @@ TEST_F(SchemeFile, RewriteReplacesTheWholeFile) {
     KeyVal shorter[1] = {{34, 60}};
     keyValToFile(name_, shorter, 1);
     EXPECT_EQ(std::string("\x22\x00\x00\x00\x3c\x00\x00\x00", 8), testfs::readFile(name_));
+}
+
+// A save cut short by a power loss leaves its temporary beside the file; the
+// factory reset's removal pattern takes it along with the scheme files.
+TEST_F(SchemeFile, LeftoverTemporaryGoesWithTheFactoryReset) {
+    keyValToFile(name_, row_, 3);
+    testfs::writeFile(std::string(name_) + ".tmp", "half");
+    sy_system("rm -rf /mnt/mtd/code/config*/sensor*", 30);
+    EXPECT_FALSE(testfs::exists(name_));
+    EXPECT_FALSE(testfs::exists(std::string(name_) + ".tmp"));
 }
 
 TEST_F(SchemeFile, FailedSaveOnAFullDeviceKeepsTheSavedScheme) {
