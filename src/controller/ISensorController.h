@@ -177,6 +177,13 @@ private:
 
     // KeyCmdTable.cpp: fills m_pKeyCmdMap (allocated with m_nKeyCmdNum rows).
     void buildKeyCmdMap();
+    // Schemes.cpp: the scheme mode value (KEY_SCHEME_MODE) as the two mode flags.
+    void setSchemeModeFlags(int mode);
+    // Schemes.cpp: the daily window of a row, read by position, as
+    // hour * 100 + minute; false when the row is missing or too short.
+    bool getDailyWindow(u32 row, u32& start, u32& end) const;
+    // Startup.cpp: removes the scheme files of every channel.
+    void removeAllSchemeFiles();
 
     SysConfig m_stSysConf;
     int m_nCameraID;

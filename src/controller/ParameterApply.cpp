@@ -16,8 +16,6 @@
 namespace {
 
 const u32 kKeySchemeMode = 8000;  // 0 no automatic switching, 1 by time, 2 by day/night
-const int kSchemeModeSchedule = 1;
-const int kSchemeModeDayNight = 2;
 
 // Keys that are only recorded: the two empty keys and the schedule window.
 const u32 kRecordOnlyKeys[] = {10, 11, 8001, 8002, 8003, 8004};
@@ -87,8 +85,7 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 count, bool incremen
             apply = false;
         } else if (k == kKeySchemeMode) {
             // Read by the sensor thread on its next pass.
-            m_bScheduleSwitch = (v == kSchemeModeSchedule);
-            m_bDNSwitch = (v == kSchemeModeDayNight);
+            setSchemeModeFlags(v);
             apply = false;
         } else if (m_bDNSwitch && contains(kSharedDayNightKeys, k)) {
             // Applied only while the day scheme is in force, and copied to the

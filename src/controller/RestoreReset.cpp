@@ -10,23 +10,17 @@
 #include "diag/SensorDebug.h"
 #include "platform/KyFile.h"
 #include "platform/TavrelTime.h"
-#include "platform/sy_system.h"
 #include "storage/SensorFile.h"
 
 namespace {
 
 enum { KEY_EXPOSE_MODE = 16, KEY_AUTO_FOCUS_MODE = 1536 };
 
-// Positions of the daily window in every row: start hour, start minute, end
-// hour, end minute. A row must hold at least kWindowRecords records.
-enum { kStartHourPos = 1, kStartMinPos = 2, kEndHourPos = 3, kEndMinPos = 4, kWindowRecords = 5 };
-
 // Results of paramCheck.
 enum { kWindowStartInvalid = 505, kWindowEndInvalid = 506, kWindowEmpty = 507 };
 const u32 kEndOfDay = 2400;
 
 const char kModuleConfigFile[] = "/hd1/moduleConfig/moduleConfig.xml";
-const int kShellTimeout = 30;
 
 // Whole records that a scheme file holds; 0 when it cannot be opened. A
 // trailing partial record does not count.
@@ -116,7 +110,7 @@ bool ISensorController::resetParameters() {
 
     SNS_ASSERT_MSG(SNS_SUCCESS == switch_to(m_stSysConf.nSchemeSum), "m_stSysConf.nSchemeSum(%d)\n",
                    m_stSysConf.nSchemeSum);
-    sy_system("rm -rf /mnt/mtd/code/config*/sensor*", kShellTimeout);
+    removeAllSchemeFiles();
     uinit();
     // A sensor thread that would not stop keeps the controller started with
     // its buffers: starting it again over them would leak them and start a
@@ -158,17 +152,14 @@ bool ISensorController::resetParameters() {
 // end after 24:00, 507 start not before end. A row too short to hold the
 // window (or no scheme in force) has no readable start: 505.
 int ISensorController::paramCheck() {
-    if (m_ppUserKeyVal == NULL || static_cast<u32>(m_nCurScheme) > m_stSysConf.nSchemeSum ||
-        m_nKeyValSum < kWindowRecords) {
+    u32 nParamSchemeStartTime = 0;
+    u32 nParamSchemeEndTime = 0;
+    if (!getDailyWindow(static_cast<u32>(m_nCurScheme.load()), nParamSchemeStartTime,
+                        nParamSchemeEndTime)) {
         SNS_DBG("failed!!!! m_nCurScheme(%d) m_nKeyValSum(%d) holds no time window\n",
                 static_cast<int>(m_nCurScheme), m_nKeyValSum);
         return kWindowStartInvalid;
     }
-    const KeyVal* pRow = m_ppUserKeyVal[m_nCurScheme];
-    u32 nParamSchemeStartTime =
-        static_cast<u32>(pRow[kStartHourPos].value) * 100 + static_cast<u32>(pRow[kStartMinPos].value);
-    u32 nParamSchemeEndTime =
-        static_cast<u32>(pRow[kEndHourPos].value) * 100 + static_cast<u32>(pRow[kEndMinPos].value);
     if (nParamSchemeStartTime > kEndOfDay) {
         SNS_DBG("failed!!!! nParamSchemeStartTime(%d)\n", nParamSchemeStartTime);
         return kWindowStartInvalid;

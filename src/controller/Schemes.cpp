@@ -116,13 +116,10 @@ int ISensorController::judgeCurScheme(int& p_nScheme, int& p_nSchedule) {
     KyTime stNow = KyDeviceTime::getCurrentTime();
     u32 nNow = timeOfDay(stNow.hour, stNow.minute);
     p_nScheme = kSchemeOutsideWindow;
-    if (m_ppUserKeyVal != NULL && kWindowRow <= m_stSysConf.nSchemeSum &&
-        m_nKeyValSum >= kWindowRecords) {
-        const KeyVal* pRow = m_ppUserKeyVal[kWindowRow];
-        u32 nStart = timeOfDay(pRow[kWindowStartHour].value, pRow[kWindowStartMin].value);
-        u32 nEnd = timeOfDay(pRow[kWindowEndHour].value, pRow[kWindowEndMin].value);
-        if (nStart <= nNow && nNow < nEnd) p_nScheme = kSchemeInsideWindow;
-    }
+    u32 nStart = 0;
+    u32 nEnd = 0;
+    if (getDailyWindow(kWindowRow, nStart, nEnd) && nStart <= nNow && nNow < nEnd)
+        p_nScheme = kSchemeInsideWindow;
     p_nSchedule = 1;
     return SNS_SUCCESS;
 }
@@ -164,4 +161,21 @@ bool ISensorController::getParamMode(int& p_nMode) {
     SNS_LOCK(m_objMutex);
     p_nMode = m_nParamMode;
     return true;
+}
+
+// The daily window sits at positions 1 to 4 of every row (start hour, start
+// minute, end hour, end minute), compared as unsigned hour * 100 + minute.
+bool ISensorController::getDailyWindow(u32 row, u32& start, u32& end) const {
+    if (m_ppUserKeyVal == NULL || row > m_stSysConf.nSchemeSum || m_nKeyValSum < kWindowRecords)
+        return false;
+    const KeyVal* pRow = m_ppUserKeyVal[row];
+    start = timeOfDay(pRow[kWindowStartHour].value, pRow[kWindowStartMin].value);
+    end = timeOfDay(pRow[kWindowEndHour].value, pRow[kWindowEndMin].value);
+    return true;
+}
+
+// 1 follows the time of day, 2 the day/night state, any other value is fixed.
+void ISensorController::setSchemeModeFlags(int mode) {
+    m_bScheduleSwitch = (mode == 1);
+    m_bDNSwitch = (mode == 2);
 }

@@ -126,7 +126,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
     if (0 != getVersion(&nStoredVersion) || nStoredVersion != m_nVersion) {
         SNS_WARN("check the sensor version,   local(%u) --> libtorvane.so(%u), source the cmd: %s\n",
                  nStoredVersion, m_nVersion, kRemoveSchemeFiles);
-        sy_system(kRemoveSchemeFiles, kRemoveTimeoutSeconds);
+        removeAllSchemeFiles();
     }
 
     if (isLprDevice(m_objMachineInfo.getDeviceType(), m_stSysConf.moduleConfig.szDetail)) m_bLprDevice = true;
@@ -153,8 +153,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
         if (s == 0) {
             u32 nMode = 0;
             if (-1 != getKeyValFromCache(0, KEY_SCHEME_MODE, nMode)) {
-                m_bScheduleSwitch = (nMode == 1);
-                m_bDNSwitch = (nMode == 2);
+                setSchemeModeFlags(static_cast<int>(nMode));
             }
         }
     }
@@ -223,4 +222,9 @@ void ISensorController::uinit() {
     m_nKeyValSum = 0;
     m_pFctKeyVal = NULL;
     m_nFlags.clear(SensorFlags::uninitializing_flag | SensorFlags::initialized_flag);
+}
+
+// The version file stays; the factory reset uses this too.
+void ISensorController::removeAllSchemeFiles() {
+    sy_system(kRemoveSchemeFiles, kRemoveTimeoutSeconds);
 }
