@@ -18,6 +18,9 @@ namespace {
 const char kReserved[] = "xxx";
 const char kMaxSchemeField[] = "max_scheme";
 const u32 kDefaultSchemeSum = 4;
+// More user schemes than this is a broken detail text, not a camera: the
+// scheme cache holds one row per scheme and the count must not wrap.
+const u32 kMaxSchemeSum = 64;
 const int kThermalCameraId = 2;
 
 enum StyleFamily { FAMILY_COMMON, FAMILY_DOME, FAMILY_THERMAL };
@@ -103,6 +106,11 @@ int initSysConf(int cameraId, const ModuleConfigure& configure, SysConfig* p_stS
 
     if (0 != getDetailFieldTou32(module.szDetail, kMaxSchemeField, &p_stSysConf->nSchemeSum))
         p_stSysConf->nSchemeSum = kDefaultSchemeSum;
+    if (p_stSysConf->nSchemeSum > kMaxSchemeSum) {
+        SNS_WARN("max_scheme(%u) above %u, using %u\n", p_stSysConf->nSchemeSum, kMaxSchemeSum,
+                 kDefaultSchemeSum);
+        p_stSysConf->nSchemeSum = kDefaultSchemeSum;
+    }
 
     MachineInfo objMachineInfo;
     SNS_ASSERT(SystemInfoParser::parseMachineInfo("/mnt/mtd/code/factory_setting/machineinfo.ini",

@@ -97,23 +97,29 @@ void sensorTrace(SensorTraceKind kind, int attr, int colour, const char* file,
     const TraceStyle& style = kTraceStyles[kind];
     if (debugLevel() < style.minLevel) return;
 
-    char message[kLogTextMax];
+    const char* name = baseName(file);
+    // The console gets the whole message (an info trace may print a whole
+    // style document); only the error log's copy is cut to its buffer.
     va_list args;
     va_start(args, fmt);
-    formatText(message, sizeof(message), fmt, args);
-    va_end(args);
-
-    const char* name = baseName(file);
     fprintf(stdout, "\033[%dm\033[%dm", attr, colour);
     if (style.tag) fprintf(stdout, "%s file:%s fun:%s line:%d\n", style.tag, name, func, line);
-    fputs(message, stdout);
-    fputs("\033[0m", stdout);
-
     if (style.toErrorLog) {
+        va_list logArgs;
+        va_copy(logArgs, args);
+        vfprintf(stdout, fmt, args);
+        fputs("\033[0m", stdout);
+        char message[kLogTextMax];
         char header[kLogTextMax];
+        formatText(message, sizeof(message), fmt, logArgs);
+        va_end(logArgs);
         snprintf(header, sizeof(header), "file:%s fun:%s line:%d\n", name, func, line);
         logRecords(style.tag, header, message);
+    } else {
+        vfprintf(stdout, fmt, args);
+        fputs("\033[0m", stdout);
     }
+    va_end(args);
 }
 
 void sensorAssertFail(const char* condition, const char* file, const char* func,

@@ -122,6 +122,14 @@ TEST_F(SysConf, SchemeCountDefaultsToFour) {
     EXPECT_EQ(4u, conf_.nSchemeSum);
 }
 
+TEST_F(SysConf, AnAbsurdSchemeCountFallsBackToFour) {
+    setDeviceType(1);
+    initSysConf(1, module("(max_scheme=4294967295)"), &conf_);
+    EXPECT_EQ(4u, conf_.nSchemeSum);
+    initSysConf(1, module("(max_scheme=64)"), &conf_);
+    EXPECT_EQ(64u, conf_.nSchemeSum);
+}
+
 TEST_F(SysConf, LongModuleTextsAreCutToTheirBuffers) {
     setDeviceType(1);
     std::string parameters(300, 'p');

@@ -54,6 +54,9 @@ TEST(KyMutexManagerDeath, LockCarriesTheCallersLocation) {
 }
 
 TEST(KyMutexManagerDeath, UnlockCarriesTheGuardsOwnLocation) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer stops the process at the unlock fault before the mutex reports it";
+#endif
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_DEATH(
         {

@@ -204,12 +204,11 @@ TEST_F(SensorDebug, LongTextsAreCutNeverOverrun) {
     size_t body = out.find('\n') + 1;
     std::string message = out.substr(body, out.size() - body - kReset.size());
     EXPECT_EQ(kReset, out.substr(out.size() - kReset.size()));
-    EXPECT_GE(message.size(), 500u);
-    EXPECT_LT(message.size(), longText.size());
-    EXPECT_EQ(std::string(message.size(), 'a'), message);
+    // The console gets the whole text; the error log's copy is cut.
+    EXPECT_EQ(longText, message);
     std::string log = testfs::errorLog();
     EXPECT_LT(log.size(), longText.size());
-    EXPECT_NE(std::string::npos, log.find("[sensor warn] " + message));
+    EXPECT_NE(std::string::npos, log.find("[sensor warn] " + std::string(500, 'a')));
 
     testfs::removeFile("/mnt/mtd/log/SensorError.log");
     const std::string longName(2000, 'f');

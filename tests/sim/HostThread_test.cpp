@@ -183,6 +183,9 @@ TEST(HostMutexDeathTest, DoubleLockByOneThreadIsReportedAndAborts) {
 }
 
 TEST(HostMutexDeathTest, UnlockWithoutLockIsReportedAndAborts) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer stops the process at the unlock fault before the mutex reports it";
+#endif
     EXPECT_DEATH(
         {
             KyMutex mutex;
