@@ -126,6 +126,7 @@ TEST_F(SysConf, AnAbsurdSchemeCountFallsBackToFour) {
     setDeviceType(1);
     initSysConf(1, module("(max_scheme=4294967295)"), &conf_);
     EXPECT_EQ(4u, conf_.nSchemeSum);
+    uinitSysConf(&conf_);
     initSysConf(1, module("(max_scheme=64)"), &conf_);
     EXPECT_EQ(64u, conf_.nSchemeSum);
 }
