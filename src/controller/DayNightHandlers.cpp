@@ -5,20 +5,11 @@
 
 #include <string.h>
 
+#include "controller/SensorKeys.h"
 #include "diag/SensorDebug.h"
 #include "platform/ia_ioctrl.h"
 
 namespace {
-
-enum {
-    KEY_DN_MODE = 144,
-    KEY_DTN_THR = 145,
-    KEY_NTD_THR = 146,
-    KEY_DTN_H = 149,
-    KEY_DTN_M = 150,
-    KEY_NTD_H = 151,
-    KEY_NTD_M = 152
-};
 
 u32 newValue(const void* data) {
     int32_t value = 0;

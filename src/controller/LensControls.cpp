@@ -11,6 +11,7 @@
 
 #include <string.h>
 
+#include "controller/SensorKeys.h"
 #include "diag/SensorDebug.h"
 #include "platform/StringHandler.h"
 #include "platform/ia_ioctrl.h"
@@ -36,9 +37,6 @@ enum {
     CMD_ZOOM_OUT = 1570,
     CMD_WDR_MODE = 2368
 };
-
-// Keys of the parameter path.
-enum { KEY_MAX_SHUTTER = 49, KEY_IR_SWITCH = 160, KEY_WHITE_SWITCH = 170, KEY_WHITE_MODE = 171 };
 
 // Exposure mode set before an iris step or position; focus mode set before a
 // focus step; the value of a step command.

@@ -3,13 +3,12 @@
 // cache keeps the values as applied, only what is sent out is exchanged.
 #include "controller/ISensorController.h"
 
+#include "controller/SensorKeys.h"
 #include "diag/SensorDebug.h"
 #include "platform/ia_ioctrl.h"
 #include "storage/SensorFile.h"
 
 namespace {
-
-enum { KEY_MIRROR = 2384, KEY_BEAWAY = 2385 };
 
 // The mirror value that goes out: 1 and 2 swap places while beaway is on.
 u32 effectiveMirror(u32 mirror, u32 beaway) {

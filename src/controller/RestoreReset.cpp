@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "controller/SensorKeys.h"
 #include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
 #include "platform/KyFile.h"
@@ -13,8 +14,6 @@
 #include "storage/SensorFile.h"
 
 namespace {
-
-enum { KEY_EXPOSE_MODE = 16, KEY_AUTO_FOCUS_MODE = 1536 };
 
 // Results of paramCheck.
 enum { kWindowStartInvalid = 505, kWindowEndInvalid = 506, kWindowEmpty = 507 };

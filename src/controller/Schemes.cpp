@@ -11,14 +11,13 @@
 
 #include <string.h>
 
+#include "controller/SensorKeys.h"
 #include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
 #include "platform/KyDeviceTime.h"
 #include "platform/TavrelTime.h"
 
 namespace {
-
-enum { KEY_DN_MODE = 144 };
 
 // Positions of the daily window in a row: start hour, start minute, end hour,
 // end minute. A row with fewer records has no window.

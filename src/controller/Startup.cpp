@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "config/FactoryDefaults.h"
+#include "controller/SensorKeys.h"
 #include "diag/SensorDebug.h"
 #include "platform/DeviceType.h"
 #include "platform/GThread.h"
@@ -16,15 +17,6 @@
 #include "storage/SensorFile.h"
 
 namespace {
-
-enum {
-    KEY_MAX_SHUTTER = 49,
-    KEY_METER_AREA = 96,
-    KEY_DN_MODE = 144,
-    KEY_IR_MODE = 161,
-    KEY_IR_MANUAL_STRG_NEAR = 163,
-    KEY_SCHEME_MODE = 8000
-};
 
 // Removes the scheme files of every channel (the version file stays).
 const char kRemoveSchemeFiles[] = "rm -rf /mnt/mtd/code/config*/sensor*";
