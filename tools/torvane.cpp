@@ -1,51 +1,16 @@
-// torvane: try the library on a PC. "torvane demo" creates a controller for
-// channel 1 inside a private device filesystem, sends one command through
-// doIaCmd and shows the call as the simulated ISP received it.
-#include <stdio.h>
-#include <string.h>
+// torvane: the library on a PC. Runs a sample device on the simulated ISP and
+// offers the tools an integrator needs around it.
+#include <CLI/CLI.hpp>
 
-#include <string>
-
-#include "controller/ISensorController.h"
-#include "ispsim.h"
-#include "sandbox.h"
-
-namespace {
-
-int usage() {
-    fprintf(stderr, "usage: torvane demo\n");
-    return 2;
-}
-
-int runDemo() {
-    std::string error;
-    if (!sandbox::enter(sandbox::Options(), &error)) {
-        fprintf(stderr, "torvane: %s\n", error.c_str());
-        return 1;
-    }
-    ispsim::reset();
-    ISensorController controller;
-    controller.setChannelID(1);
-    int brightness = 50;
-    int status = controller.doIaCmd(34, 0, &brightness);
-    printf("doIaCmd(34 brightness, set, 50) returned %d\n", status);
-    int readBack = 0;
-    controller.doIaCmd(34, 1, &readBack);
-    printf("doIaCmd(34 brightness, get) read %d\n", readBack);
-    printf("ISP call log:\n");
-    std::vector<ispsim::Call> calls = ispsim::callLog();
-    for (size_t i = 0; i < calls.size(); ++i) {
-        const ispsim::Call& c = calls[i];
-        printf("  channel %d  cmd %u  opt %d  data", c.channel, c.cmd, c.opt);
-        for (size_t w = 0; w < c.words.size(); ++w) printf(" %d", c.words[w]);
-        printf("  -> status %d\n", c.status);
-    }
-    return 0;
-}
-
-}  // namespace
+#include "Commands.h"
 
 int main(int argc, char** argv) {
-    if (argc == 2 && strcmp(argv[1], "demo") == 0) return runDemo();
-    return usage();
+    CLI::App app("torvane: try libtorvane on a PC and check the files it reads");
+    app.require_subcommand(1);
+    addEmuCommand(app);
+    addStyleCheckCommand(app);
+    addSchemeDumpCommand(app);
+    addKeysCommand(app);
+    CLI11_PARSE(app, argc, argv);
+    return 0;
 }

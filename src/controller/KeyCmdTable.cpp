@@ -179,7 +179,30 @@ void fillRow(keycmd& row, u32 key, u32 ia_cmd, const HandlerRef& handler, const 
     copyName(row.handler_name, handler.name, sizeof(row.handler_name));
 }
 
+// Fills rows [0, min(capacity, 138)) in table order; returns 138.
+u32 fillKeyCmdTable(keycmd* rows, u32 capacity) {
+    u32 n = 0;
+    for (u32 i = 0; i < kFixedRows; ++i, ++n) {
+        const KeyCmdSpec& spec = kKeyCmdRows[i];
+        if (n < capacity) fillRow(rows[n], spec.key, spec.ia_cmd, spec.handler, spec.key_name);
+    }
+    for (int sensor = 1; sensor <= kPanoSensors; ++sensor) {
+        for (u32 pos = 0; pos < kPanoRowsPerSensor; ++pos, ++n) {
+            if (n >= capacity) continue;
+            u32 key = kPanoSensorKeyBase + 100 * sensor + 1 + pos;
+            char name[KEY_NAME_LEN];
+            snprintf(name, sizeof(name), "%s%d", kPanoSensorKeyNames[pos], sensor);
+            fillRow(rows[n], key, key, kPanoSensorHandler, name);
+        }
+    }
+    return n;
+}
+
 }  // namespace
+
+u32 copyKeyCmdTable(keycmd* rows, u32 capacity) {
+    return fillKeyCmdTable(rows, rows == NULL ? 0 : capacity);
+}
 
 // Fills m_pKeyCmdMap, which the caller allocated zero-filled with
 // m_nKeyCmdNum rows, and sets m_nKeyCmdNum to the number of filled rows
@@ -187,21 +210,7 @@ void fillRow(keycmd& row, u32 key, u32 ia_cmd, const HandlerRef& handler, const 
 void ISensorController::buildKeyCmdMap() {
     SNS_ASSERT(m_nKeyCmdNum >= kKeyCmdRowCount);
     if (m_nKeyCmdNum < kKeyCmdRowCount) return;  // never write past the allocation
-
-    u32 n = 0;
-    for (u32 i = 0; i < kFixedRows; ++i, ++n) {
-        const KeyCmdSpec& spec = kKeyCmdRows[i];
-        fillRow(m_pKeyCmdMap[n], spec.key, spec.ia_cmd, spec.handler, spec.key_name);
-    }
-    for (int sensor = 1; sensor <= kPanoSensors; ++sensor) {
-        for (u32 pos = 0; pos < kPanoRowsPerSensor; ++pos, ++n) {
-            u32 key = kPanoSensorKeyBase + 100 * sensor + 1 + pos;
-            char name[KEY_NAME_LEN];
-            snprintf(name, sizeof(name), "%s%d", kPanoSensorKeyNames[pos], sensor);
-            fillRow(m_pKeyCmdMap[n], key, key, kPanoSensorHandler, name);
-        }
-    }
-    m_nKeyCmdNum = n;
+    m_nKeyCmdNum = fillKeyCmdTable(m_pKeyCmdMap, m_nKeyCmdNum);
 }
 
 // Looks key up in table over m_nKeyCmdNum rows. Returns the index of the first

@@ -3,6 +3,7 @@
 #ifndef TORVANE_CONTROLLER_KEYCMD_H
 #define TORVANE_CONTROLLER_KEYCMD_H
 
+#include "diag/export.h"
 #include "platform/types.h"
 
 class ISensorController;
@@ -19,5 +20,10 @@ struct keycmd {
     char key_name[KEY_NAME_LEN];
     char handler_name[HANDLER_NAME_LEN];   // "&ISensorController::..." or "NULL"
 };
+
+// The key-command table as the controller builds it, for tools that show keys
+// by name: fills up to capacity rows and returns the number of rows the table
+// has (138), so a caller can size its buffer with a first call of capacity 0.
+TORVANE_API u32 copyKeyCmdTable(keycmd* rows, u32 capacity);
 
 #endif

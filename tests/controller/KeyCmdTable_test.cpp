@@ -224,6 +224,27 @@ TEST_F(KeyCmdTable, RebuildIntoExactly138RowsGivesTheSameTable) {
     free(exact);
 }
 
+TEST_F(KeyCmdTable, CopyForToolsIsTheControllersTableAndStopsAtItsCapacity) {
+    EXPECT_EQ(138u, copyKeyCmdTable(nullptr, 0));
+    std::vector<keycmd> copy(138);
+    EXPECT_EQ(138u, copyKeyCmdTable(copy.data(), 138));
+    EXPECT_EQ(0, memcmp(table(), copy.data(), 138 * sizeof(keycmd)));
+
+    // A short buffer gets the first rows and nothing past its end.
+    std::vector<keycmd> shortCopy(121);
+    memset(shortCopy.data(), 0x5a, shortCopy.size() * sizeof(keycmd));
+    EXPECT_EQ(138u, copyKeyCmdTable(shortCopy.data(), 120));
+    for (u32 i = 0; i < 120; ++i) {
+        EXPECT_EQ(table()[i].key, shortCopy[i].key);
+        EXPECT_EQ(table()[i].ia_cmd, shortCopy[i].ia_cmd);
+        EXPECT_TRUE(table()[i].handler == shortCopy[i].handler);
+        EXPECT_STREQ(table()[i].key_name, shortCopy[i].key_name);
+        EXPECT_STREQ(table()[i].handler_name, shortCopy[i].handler_name);
+    }
+    const unsigned char* guard = reinterpret_cast<const unsigned char*>(&shortCopy[120]);
+    for (size_t i = 0; i < sizeof(keycmd); ++i) ASSERT_EQ(0x5a, guard[i]);
+}
+
 TEST_F(KeyCmdTable, TableNotBuiltYetHasNoRows) {
     keycmd row;
     EXPECT_EQ(-1, c->findFromKeyCmdMap(nullptr, 34, row));

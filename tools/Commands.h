@@ -1,0 +1,16 @@
+// Commands: each subcommand of the torvane command registers itself on the
+// command-line parser. A subcommand's callback ends the program's run with
+// its exit status by throwing CLI::RuntimeError(status) when it is not 0.
+#ifndef TORVANE_TOOLS_COMMANDS_H
+#define TORVANE_TOOLS_COMMANDS_H
+
+namespace CLI {
+class App;
+}
+
+void addEmuCommand(CLI::App& app);          // torvane emu
+void addStyleCheckCommand(CLI::App& app);   // torvane style-check
+void addSchemeDumpCommand(CLI::App& app);   // torvane scheme-dump
+void addKeysCommand(CLI::App& app);         // torvane keys
+
+#endif
