@@ -168,7 +168,7 @@ bool parseLine(const std::string& line, int* first, int* last, Statement* statem
             *reason = "expected: dnstate S";
     } else if (keyword == "afstat") {
         statement->cmd = IA_CMD_AF_STATISTIC;
-        u32 statistic;
+        u32 statistic = 0;
         if (words.size() != 2 || !parseUnsigned(words[1], &statistic))
             *reason = "expected: afstat N";
         statement->value = static_cast<int32_t>(statistic);

@@ -2,6 +2,9 @@
 // error log.
 #include "diag/SensorDebug.h"
 
+// The C library declares __assert_fail only without NDEBUG; the fatal
+// assertion stops the process through it in every build type.
+#undef NDEBUG
 #include <assert.h>
 #include <stdarg.h>
 #include <stdio.h>

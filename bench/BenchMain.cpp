@@ -1,0 +1,212 @@
+// The benchmark program: enters the sandbox, lays the camera sample device
+// down, sends the library's standard output (and the floors') to /dev/null,
+// and runs every case beside its floor with the debug switch file absent and
+// present at level 1. At the end it prints the ratio of each case to its
+// floor from the medians of the repetitions.
+//
+//   torvane_bench [Google Benchmark flags] [--torvane_table=FILE]
+//   torvane_bench --torvane_instructions   (under valgrind --tool=callgrind
+//                                           --collect-atstart=no; see scripts/bench)
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <ext/stdio_filebuf.h>
+
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#if TORVANE_HAVE_CALLGRIND
+#include <valgrind/callgrind.h>
+#endif
+
+#include "BenchCases.h"
+#include "BenchDevice.h"
+
+namespace {
+
+const char* const kStateNames[] = {"absent", "present"};
+
+std::string runName(const BenchCase& c, int state, bool floor) {
+    return c.name + "/" + kStateNames[state] + (floor ? "/floor" : "");
+}
+
+void runCase(benchmark::State& st, BenchCase* c, int state, bool floor) {
+    c->prepare();
+    bench::setSwitchFile(state == 1);
+    if (floor) {
+        for (auto _ : st) c->floor();
+    } else {
+        for (auto _ : st) {
+            c->op();
+            if (c->reset) {
+                st.PauseTiming();
+                c->reset();
+                st.ResumeTiming();
+            }
+        }
+    }
+    if (c->target > 0) {
+        st.counters["checks"] = static_cast<double>(c->work.checks);
+        st.counters["isp"] = static_cast<double>(c->work.ispCalls.size());
+    }
+}
+
+// Console report plus the ratio table, from the medians of the repetitions
+// (or the single run without repetitions). Times are CPU times per operation.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    explicit RatioReporter(const std::string& tableFile) : m_strTableFile(tableFile) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            double us = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median") m_median[name] = us;
+            } else if (!m_single.count(name)) {
+                m_single[name] = us;
+            }
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::ostringstream table;
+        table << "| Benchmark | switch file | CPU us/op | floor us/op | ratio | target | mandated work |\n"
+              << "|---|---|---:|---:|---:|---|---|\n";
+        for (const BenchCase& c : benchCases()) {
+            for (int state = 0; state < 2; ++state) {
+                double op = 0;
+                if (!find(runName(c, state, false), op)) continue;
+                table << "| " << c.name << " | " << kStateNames[state] << " | " << fixed(op) << " | ";
+                double floor = 0;
+                if (c.target > 0 && find(runName(c, state, true), floor) && floor > 0) {
+                    double ratio = op / floor;
+                    table << fixed(floor) << " | " << fixed(ratio, 2) << " | <= " << c.target
+                          << (ratio <= c.target ? " met" : " MISSED") << " | " << c.work.summary();
+                    if (!c.floorWhat.empty()) table << " + " << c.floorWhat;
+                    table << " |\n";
+                } else {
+                    table << "- | - | reported | - |\n";
+                }
+            }
+        }
+        GetOutputStream() << "\nRatios to the floor (medians, CPU time):\n" << table.str();
+        if (!m_strTableFile.empty()) {
+            std::ofstream out(m_strTableFile);
+            out << table.str();
+        }
+    }
+
+private:
+    bool find(const std::string& name, double& us) const {
+        std::map<std::string, double>::const_iterator it = m_median.find(name);
+        if (it == m_median.end()) {
+            it = m_single.find(name);
+            if (it == m_single.end()) return false;
+        }
+        us = it->second;
+        return true;
+    }
+    static std::string fixed(double value, int digits = 3) {
+        char text[32];
+        snprintf(text, sizeof(text), "%.*f", digits, value);
+        return text;
+    }
+
+    std::string m_strTableFile;
+    std::map<std::string, double> m_median;
+    std::map<std::string, double> m_single;
+};
+
+// Instruction counts: each case and floor runs instructionRuns times with
+// callgrind collecting only inside the operations; one dump per run set,
+// labelled "<name>/<state>[/floor] runs=<n>".
+int countInstructions() {
+#if TORVANE_HAVE_CALLGRIND
+    for (BenchCase& c : benchCases()) {
+        c.prepare();
+        for (int state = 0; state < 2; ++state) {
+            bench::setSwitchFile(state == 1);
+            for (int floor = 0; floor < (c.target > 0 ? 2 : 1); ++floor) {
+                if (floor) c.floor();
+                else { c.op(); if (c.reset) c.reset(); }
+                for (int i = 0; i < c.instructionRuns; ++i) {
+                    CALLGRIND_TOGGLE_COLLECT;
+                    if (floor) c.floor();
+                    else c.op();
+                    CALLGRIND_TOGGLE_COLLECT;
+                    if (!floor && c.reset) c.reset();
+                }
+                std::string label = runName(c, state, floor != 0) + " runs=" +
+                                    std::to_string(c.instructionRuns);
+                CALLGRIND_DUMP_STATS_AT(label.c_str());
+            }
+        }
+    }
+    return 0;
+#else
+    std::cerr << "built without valgrind/callgrind.h: no instruction counts\n";
+    return 1;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string tableFile;
+    bool instructions = false;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (0 == strncmp(argv[i], "--torvane_table=", 16)) tableFile = argv[i] + 16;
+        else if (0 == strcmp(argv[i], "--torvane_instructions")) instructions = true;
+        else args.push_back(argv[i]);
+    }
+    int nArgs = static_cast<int>(args.size());
+
+    std::string error;
+    if (!bench::enterSandbox(&error)) {
+        fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    bench::installDevice("camera");
+
+    // The library's output and the floors' go to /dev/null; the reports to
+    // the original standard output.
+    fflush(stdout);
+    int reportFd = dup(STDOUT_FILENO);
+    int devNull = open("/dev/null", O_WRONLY);
+    if (reportFd < 0 || devNull < 0) return 1;
+    dup2(devNull, STDOUT_FILENO);
+    close(devNull);
+    static __gnu_cxx::stdio_filebuf<char> reportBuf(reportFd, std::ios::out);
+    std::cout.rdbuf(&reportBuf);
+
+    if (instructions) return countInstructions();
+
+    for (BenchCase& c : benchCases()) {
+        for (int state = 0; state < 2; ++state) {
+            for (int floor = 0; floor < (c.target > 0 ? 2 : 1); ++floor) {
+                benchmark::RegisterBenchmark(runName(c, state, floor != 0).c_str(), runCase, &c,
+                                             state, floor != 0)
+                    ->Unit(benchmark::kMicrosecond);
+            }
+        }
+    }
+    benchmark::Initialize(&nArgs, args.data());
+    RatioReporter reporter(tableFile);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::cout.flush();
+    return 0;
+}
