@@ -29,9 +29,15 @@ enum {
 // never does.
 const int kStyleValueNotKept = 100;
 
+// The id is read as TinyXML's QueryIntAttribute reads it ("%d", which
+// converts with strtol and keeps an int), without its sscanf: the searches
+// look at every element of the style once per listed command.
 bool isMatch(const TiXmlElement* element, int cmd) {
-    int id = 0;
-    return TIXML_SUCCESS == element->QueryIntAttribute("id", &id) && id == cmd;
+    const char* szId = element->Attribute("id");
+    if (NULL == szId) return false;
+    char* pEnd = NULL;
+    long nId = strtol(szId, &pEnd, 10);
+    return pEnd != szId && static_cast<int>(nId) == cmd;
 }
 
 // The matches of cmd in the subtree, in document order; a match's children

@@ -36,7 +36,7 @@ void printKeyListFailure(int line, const std::string& text) {
 // One number of a key list: leading blanks skipped, trailing characters
 // ignored, 0 without digits. A number beyond 32 bits gives the nearest
 // 32-bit limit.
-int itemToInt(const std::string& item) { return StringHandler::str2type<int>(item); }
+int itemToInt(const std::string& item) { return keyval_number(item.c_str()); }
 
 }  // namespace
 

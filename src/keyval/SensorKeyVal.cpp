@@ -71,15 +71,41 @@ u32 scanPairs(const std::string& text, KeyVal* records, u32 capacity, u32* count
     return refused;
 }
 
+// Writes value in decimal at p, as "%d" does; returns the end.
+char* putDecimal(char* p, int32_t value) {
+    u32 magnitude = value < 0 ? 0u - static_cast<u32>(value) : static_cast<u32>(value);
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *p++ = '-';
+    while (n > 0) *p++ = digits[--n];
+    return p;
+}
+
 }  // namespace
 
 void keyval_st2str(std::string& text, KeyVal* records, u32 count) {
+    // Formatted by hand: a row of keys is dumped as a whole, and printf's
+    // format interpretation was most of its cost.
     for (u32 i = 0; i < count; ++i) {
         char group[32];  // the longest group, two 11-character numbers, is 25
-        snprintf(group, sizeof(group), "(%d,%d)", static_cast<int>(records[i].key),
-                 records[i].value);
-        text += group;
+        char* p = group;
+        *p++ = '(';
+        p = putDecimal(p, static_cast<int32_t>(records[i].key));
+        *p++ = ',';
+        p = putDecimal(p, records[i].value);
+        *p++ = ')';
+        text.append(group, static_cast<size_t>(p - group));
     }
+}
+
+int32_t keyval_number(const char* text) {
+    int32_t value = 0;
+    scanInt(text, value);
+    return value;
 }
 
 void keyval_str2st(const std::string& text, KeyVal* records, u32* count) {

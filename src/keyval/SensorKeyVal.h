@@ -27,6 +27,11 @@ TORVANE_API void keyval_str2st(const std::string& text, KeyVal* records, u32* co
 TORVANE_API u32 keyval_str2st_bounded(const std::string& text, KeyVal* records, u32 capacity,
                                       u32* count);
 
+// One number read as the pair text reads it (blanks, an optional sign,
+// digits; trailing characters ignored; the nearest 32-bit limit beyond 32
+// bits); 0 when no digit follows.
+int32_t keyval_number(const char* text);
+
 // Corrects the row's values of the ISP's dynamic commands in place, in the
 // ISP's list order (first record of each listed key). SNS_SUCCESS; a listed
 // command missing from the row or a refused ISP call is an assertion report
