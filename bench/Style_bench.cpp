@@ -58,13 +58,16 @@ struct MergeInput {
     ModuleConfig module;
 };
 
-const bool kMerge = addBenchCase([] {
+// The merge parses the diversity document too (about half the style's
+// size); the second case puts that parse into the floor as well.
+BenchCase mergeCase(const char* name, bool parseDiversity) {
     std::shared_ptr<MergeInput> in(new MergeInput);
-    BenchCase c = makeCase("mergeStyle", 1.5, [in] {
+    BenchCase c = makeCase(name, 1.5, [in] {
         char* style = strdup(in->style.c_str());
         mergeStyle(&in->module, &style, &in->diversity[0]);
         free(style);
-    }, 20, "TinyXML parse+print of the style");
+    }, 20, parseDiversity ? "TinyXML parse+print of the style, parse of the diversity document"
+                          : "TinyXML parse+print of the style");
     c.setUp = [in] {
         in->style = testfs::readFile(kStyleFile);
         in->diversity = testfs::readFile(kDiversityFile);
@@ -73,8 +76,14 @@ const bool kMerge = addBenchCase([] {
         in->module = conf.moduleConfig;
         uinitSysConf(&conf);
     };
-    c.floorExtra = [in] { parseXml(in->style, true); };
+    c.floorExtra = [in, parseDiversity] {
+        parseXml(in->style, true);
+        if (parseDiversity) parseXml(in->diversity, false);
+    };
     return c;
-}());
+}
+
+const bool kMerge = addBenchCase(mergeCase("mergeStyle", false));
+const bool kMergeDiversity = addBenchCase(mergeCase("mergeStyle/diversityInFloor", true));
 
 }  // namespace
