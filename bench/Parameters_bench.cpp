@@ -63,7 +63,7 @@ const bool kPlain = addPrepared(setParameterCase("setParameter/plain", 34));
 const bool kThreshold = addPrepared(setParameterCase("setParameter/dnThreshold", 145));
 
 const bool kPairs = addPrepared(makeCase("setParameters/20pairs", 1.2, [] {
-    static const std::string texts[2] = {pairText(10), pairText(40)};
+    static const std::string texts[2] = {pairText(100), pairText(200)};
     Prepared& p = prepared();
     p.flip ^= 1;
     p.controller.setParameters(texts[p.flip], true);
