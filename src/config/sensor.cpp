@@ -94,6 +94,17 @@ char* allocFileText(const std::string& strFileName) {
 
 }  // namespace
 
+bool getStyleDocuments(int cameraId, int nDeviceType, const char** szStyle,
+                       const char** szDiversity) {
+    const DeviceFamily* pDeviceFamily = findDeviceFamily(nDeviceType);
+    StyleFamily family = pDeviceFamily ? pDeviceFamily->family : FAMILY_DOME;
+    if (pDeviceFamily && pDeviceFamily->bThermalCamera2 && kThermalCameraId == cameraId)
+        family = FAMILY_THERMAL;
+    *szStyle = kFamilyDocuments[family].szStyle;
+    *szDiversity = kFamilyDocuments[family].szDiversity;
+    return pDeviceFamily != NULL;
+}
+
 int initSysConf(int cameraId, const ModuleConfigure& configure, SysConfig* p_stSysConf) {
     memset(p_stSysConf, 0, sizeof(*p_stSysConf));
     ModuleConfig& module = p_stSysConf->moduleConfig;
@@ -116,20 +127,16 @@ int initSysConf(int cameraId, const ModuleConfigure& configure, SysConfig* p_stS
     SNS_ASSERT(SystemInfoParser::parseMachineInfo("/mnt/mtd/code/factory_setting/machineinfo.ini",
                                                   objMachineInfo));
     p_stSysConf->nDeviceType = objMachineInfo.getDeviceType();
-    const DeviceFamily* pDeviceFamily = NULL;
-    SNS_ASSERT_MSG(NULL != (pDeviceFamily = findDeviceFamily(p_stSysConf->nDeviceType)),
+    const char* szStyleFile = NULL;
+    const char* szDiversityFile = NULL;
+    SNS_ASSERT_MSG(getStyleDocuments(cameraId, p_stSysConf->nDeviceType, &szStyleFile, &szDiversityFile),
                    "nDeviceType(%d)\n", p_stSysConf->nDeviceType);
 
-    StyleFamily family = pDeviceFamily ? pDeviceFamily->family : FAMILY_DOME;
-    if (pDeviceFamily && pDeviceFamily->bThermalCamera2 && kThermalCameraId == cameraId)
-        family = FAMILY_THERMAL;
-    const StyleDocuments& documents = kFamilyDocuments[family];
-
-    std::string strStyleFileName = documents.szStyle;
+    std::string strStyleFileName = szStyleFile;
     p_stSysConf->szUIStyle = allocFileText(strStyleFileName);
     SNS_ASSERT(loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, getFileLen(strStyleFileName.c_str())) > 0);
 
-    std::string strStyleDivFileName = documents.szDiversity;
+    std::string strStyleDivFileName = szDiversityFile;
     char* ui_styleDiversity = allocFileText(strStyleDivFileName);
     SNS_ASSERT(loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, getFileLen(strStyleDivFileName.c_str())) > 0);
 

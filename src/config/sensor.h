@@ -43,6 +43,12 @@ struct SysConfig {
 TORVANE_API int initSysConf(int cameraId, const ModuleConfigure& configure,
                             SysConfig* p_stSysConf);
 
+// The style and diversity documents that initSysConf reads for camera
+// cameraId of a device of type nDeviceType (device paths). False when the
+// type is not an accepted one; the dome documents are then given.
+TORVANE_API bool getStyleDocuments(int cameraId, int nDeviceType, const char** szStyle,
+                                   const char** szDiversity);
+
 // Releases the record's heap texts and clears their pointers.
 TORVANE_API void uinitSysConf(SysConfig* p_stSysConf);
 

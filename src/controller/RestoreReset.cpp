@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "controller/DailyWindow.h"
 #include "controller/SensorKeys.h"
 #include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
@@ -14,10 +15,6 @@
 #include "storage/SensorFile.h"
 
 namespace {
-
-// Results of paramCheck.
-enum { kWindowStartInvalid = 505, kWindowEndInvalid = 506, kWindowEmpty = 507 };
-const u32 kEndOfDay = 2400;
 
 const char kModuleConfigFile[] = "/hd1/moduleConfig/moduleConfig.xml";
 
@@ -157,20 +154,15 @@ int ISensorController::paramCheck() {
                         nParamSchemeEndTime)) {
         SNS_DBG("failed!!!! m_nCurScheme(%d) m_nKeyValSum(%d) holds no time window\n",
                 static_cast<int>(m_nCurScheme), m_nKeyValSum);
-        return kWindowStartInvalid;
+        return WINDOW_START_INVALID;
     }
-    if (nParamSchemeStartTime > kEndOfDay) {
+    int nRet = checkDailyWindow(nParamSchemeStartTime, nParamSchemeEndTime);
+    if (WINDOW_START_INVALID == nRet)
         SNS_DBG("failed!!!! nParamSchemeStartTime(%d)\n", nParamSchemeStartTime);
-        return kWindowStartInvalid;
-    }
-    if (nParamSchemeEndTime > kEndOfDay) {
+    else if (WINDOW_END_INVALID == nRet)
         SNS_DBG("failed!!!! nParamSchemeEndTime(%d)\n", nParamSchemeEndTime);
-        return kWindowEndInvalid;
-    }
-    if (nParamSchemeStartTime >= nParamSchemeEndTime) {
+    else if (WINDOW_EMPTY == nRet)
         SNS_DBG("failed!!!! nParamSchemeStartTime(%d) nParamSchemeEndTime(%d)\n", nParamSchemeStartTime,
                 nParamSchemeEndTime);
-        return kWindowEmpty;
-    }
-    return 0;
+    return nRet;
 }

@@ -11,6 +11,7 @@
 
 #include <string.h>
 
+#include "controller/DailyWindow.h"
 #include "controller/SensorKeys.h"
 #include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
@@ -18,16 +19,6 @@
 #include "platform/TavrelTime.h"
 
 namespace {
-
-// Positions of the daily window in a row: start hour, start minute, end hour,
-// end minute. A row with fewer records has no window.
-enum {
-    kWindowStartHour = 1,
-    kWindowStartMin = 2,
-    kWindowEndHour = 3,
-    kWindowEndMin = 4,
-    kWindowRecords = 5
-};
 
 // Row holding the daily window of the schedule mode, and the schemes that
 // mode uses inside and outside it.
@@ -37,12 +28,6 @@ const int kSchemeOutsideWindow = 2;
 
 // Step of the host-side waits while a whole scheme is being applied.
 void waitBusyStep() { TavrelTime(0, 500000).wait(); }
-
-// Times of day compared as hour * 100 + minute, unsigned: a negative field
-// makes the time huge, so it never lies inside a window.
-u32 timeOfDay(int32_t hour, int32_t minute) {
-    return static_cast<u32>(hour) * 100u + static_cast<u32>(minute);
-}
 
 // True when `scheme` names a row of the cache (user schemes and the factory
 // row). Every application of a whole row checks it first, so a scheme number
@@ -162,15 +147,10 @@ bool ISensorController::getParamMode(int& p_nMode) {
     return true;
 }
 
-// The daily window sits at positions 1 to 4 of every row (start hour, start
-// minute, end hour, end minute), compared as unsigned hour * 100 + minute.
+// The daily window of cache row `row` (controller/DailyWindow.h).
 bool ISensorController::getDailyWindow(u32 row, u32& start, u32& end) const {
-    if (m_ppUserKeyVal == NULL || row > m_stSysConf.nSchemeSum || m_nKeyValSum < kWindowRecords)
-        return false;
-    const KeyVal* pRow = m_ppUserKeyVal[row];
-    start = timeOfDay(pRow[kWindowStartHour].value, pRow[kWindowStartMin].value);
-    end = timeOfDay(pRow[kWindowEndHour].value, pRow[kWindowEndMin].value);
-    return true;
+    if (m_ppUserKeyVal == NULL || row > m_stSysConf.nSchemeSum) return false;
+    return getRowDailyWindow(m_ppUserKeyVal[row], m_nKeyValSum, start, end);
 }
 
 // 1 follows the time of day, 2 the day/night state, any other value is fixed.

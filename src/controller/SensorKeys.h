@@ -23,7 +23,13 @@ enum SensorKey {
     KEY_AUTO_FOCUS_MODE = 1536,
     KEY_MIRROR = 2384,
     KEY_BEAWAY = 2385,
-    KEY_SCHEME_MODE = 8000
+    KEY_SCHEME_MODE = 8000,
+    // The daily window's fields, at its positions in every row
+    // (controller/DailyWindow.h).
+    KEY_SCHEME_START_HOUR = 8001,
+    KEY_SCHEME_START_MIN = 8002,
+    KEY_SCHEME_END_HOUR = 8003,
+    KEY_SCHEME_END_MIN = 8004
 };
 
 #endif
