@@ -1,14 +1,150 @@
-// torvane scheme-dump: decode scheme files.
+// torvane scheme-dump: scheme files decoded record by record, named with the
+// library's key table, and checked with the library's daily-window rule.
+#include "SchemeDump.h"
+
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
+
+#include <iomanip>
+#include <sstream>
 
 #include <CLI/CLI.hpp>
 
 #include "Commands.h"
+#include "KeyNames.h"
+#include "controller/DailyWindow.h"
+#include "controller/keycmd.h"
+#include "keyval/SensorKeyVal.h"
+
+namespace {
+
+enum { kExitFlags = 1, kExitUnreadable = 2 };
+const int kNameWidth = KEY_NAME_LEN - 1;
+
+// The whole file; false with errno set when it cannot be opened or read.
+bool readBytes(const std::string& path, std::string& bytes) {
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == NULL) return false;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof(buffer), file)) > 0) bytes.append(buffer, n);
+    bool ok = !ferror(file);
+    int error = errno;
+    fclose(file);
+    errno = error;
+    return ok;
+}
+
+std::string hexBytes(const std::string& bytes) {
+    std::ostringstream text;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        char hex[4];
+        snprintf(hex, sizeof(hex), "%s%02x", i ? " " : "", static_cast<unsigned char>(bytes[i]));
+        text << hex;
+    }
+    return text.str();
+}
+
+// "HH:MM" of a time hour * 100 + minute, or the raw number when it is no
+// time of day.
+std::string clockText(u32 time) {
+    char text[16];
+    if (time % 100 < 60 && time <= 2400) snprintf(text, sizeof(text), "%02u:%02u", time / 100, time % 100);
+    else snprintf(text, sizeof(text), "%u", time);
+    return text;
+}
+
+std::string windowFault(int check) {
+    switch (check) {
+    case WINDOW_START_INVALID: return "start after 24:00";
+    case WINDOW_END_INVALID: return "end after 24:00";
+    case WINDOW_EMPTY: return "start not before end";
+    default: return "refused";
+    }
+}
+
+void printTable(const std::string& file, const std::vector<KeyVal>& records, std::ostream& out) {
+    out << file << ": " << records.size() << " records\n";
+    out << std::right << std::setw(5) << "pos" << std::setw(7) << "key" << "  " << std::left
+        << std::setw(kNameWidth) << "name" << std::right << std::setw(12) << "value" << '\n';
+    for (size_t i = 0; i < records.size(); ++i)
+        out << std::right << std::setw(5) << i << std::setw(7) << records[i].key << "  " << std::left
+            << std::setw(kNameWidth) << keyName(records[i].key) << std::right << std::setw(12)
+            << records[i].value << '\n';
+}
+
+// Flags of one decoded file; returns their number.
+int flagFile(const std::string& file, const std::vector<KeyVal>& records, const std::string& tail,
+             std::ostream& err) {
+    int flags = 0;
+    if (!tail.empty()) {
+        err << file << ": error: size " << records.size() * sizeof(KeyVal) + tail.size()
+            << " is not a multiple of " << sizeof(KeyVal) << ": " << records.size()
+            << " whole records and a tail of " << tail.size() << " bytes (" << hexBytes(tail) << ")\n";
+        ++flags;
+    }
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (findKey(records[i].key) != NULL) continue;
+        err << file << ": error: record " << i << ": key " << records[i].key
+            << " is not in the key table\n";
+        ++flags;
+    }
+    const u32 count = static_cast<u32>(records.size());
+    int check = checkDailyWindow(records.data(), count);
+    if (check != WINDOW_VALID) {
+        u32 start = 0, end = 0;
+        if (getRowDailyWindow(records.data(), count, start, end))
+            err << file << ": error: invalid daily window " << clockText(start) << " to "
+                << clockText(end) << " (positions " << WINDOW_START_HOUR_POS << " to "
+                << WINDOW_END_MIN_POS << "): " << windowFault(check) << "; flush refuses it ("
+                << check << ")\n";
+        else
+            err << file << ": error: no daily window: " << records.size() << " records, the window needs "
+                << WINDOW_RECORDS << "\n";
+        ++flags;
+    }
+    return flags;
+}
+
+}  // namespace
+
+int runSchemeDump(const SchemeDumpOptions& options, std::ostream& out, std::ostream& err) {
+    int status = 0;
+    for (const std::string& file : options.files) {
+        std::string bytes;
+        if (!readBytes(file, bytes)) {
+            err << file << ": error: cannot read: " << strerror(errno) << '\n';
+            status = kExitUnreadable;
+            continue;
+        }
+        std::vector<KeyVal> records(bytes.size() / sizeof(KeyVal));
+        if (!records.empty()) memcpy(records.data(), bytes.data(), records.size() * sizeof(KeyVal));
+        const std::string tail = bytes.substr(records.size() * sizeof(KeyVal));
+        if (options.pairs) {
+            std::string text;
+            keyval_st2str(text, records.data(), static_cast<u32>(records.size()));
+            if (options.files.size() > 1) out << file << ": ";
+            out << text << '\n';
+        } else {
+            printTable(file, records, out);
+        }
+        if (flagFile(file, records, tail, err) > 0 && status == 0) status = kExitFlags;
+    }
+    return status;
+}
 
 void addSchemeDumpCommand(CLI::App& app) {
-    CLI::App* sub = app.add_subcommand("scheme-dump", "decode scheme files");
+    CLI::App* sub = app.add_subcommand(
+        "scheme-dump",
+        "decode scheme files into a table (position, key, key name, value) or pair text;\n"
+        "flags a size that is not a multiple of 8, keys not in the key table and an\n"
+        "invalid daily window (exit status 1; 2 when a file cannot be read)");
+    static SchemeDumpOptions options;
+    sub->add_option("FILE", options.files, "scheme files, such as sensor0.cfg")->required();
+    sub->add_flag("--pairs", options.pairs, "print the pair text the library reads, one line per file");
     sub->callback([]() {
-        fprintf(stderr, "torvane scheme-dump: not available yet\n");
-        throw CLI::RuntimeError(2);
+        int status = runSchemeDump(options, std::cout, std::cerr);
+        if (status != 0) throw CLI::RuntimeError(status);
     });
 }
