@@ -69,6 +69,7 @@ private:
 
     std::string merge(const std::string& style, const std::string& diversity);
     std::string adjust(const std::string& merged);
+    std::string ruleWith(const TiXmlElement* rule, const TiXmlElement& op);
     bool ruleApplies(const TiXmlElement* rule);
     void checkRules(std::string state, const TiXmlDocument& diversity, const std::set<std::string>& tabs);
     void checkOperation(const TiXmlElement* rule, const TiXmlElement* op, bool applies,
@@ -167,14 +168,19 @@ std::string Checker::adjust(const std::string& merged) {
     return adjusted;
 }
 
-bool Checker::ruleApplies(const TiXmlElement* rule) {
-    TiXmlElement probe(rule->Value());
+// The rule's conditions with the one operation op, as a diversity text.
+std::string Checker::ruleWith(const TiXmlElement* rule, const TiXmlElement& op) {
+    TiXmlElement copy(rule->Value());
     for (const TiXmlAttribute* a = rule->FirstAttribute(); a; a = a->Next())
-        probe.SetAttribute(a->Name(), a->Value());
+        copy.SetAttribute(a->Name(), a->Value());
+    copy.InsertEndChild(op);
+    return print(copy);
+}
+
+bool Checker::ruleApplies(const TiXmlElement* rule) {
     TiXmlElement op(kDelete);
     op.SetAttribute("tab_key", kProbeTab);
-    probe.InsertEndChild(op);
-    return tabKeys(merge(kProbeStyle, print(probe))).count(kProbeTab) == 0;
+    return tabKeys(merge(kProbeStyle, ruleWith(rule, op))).count(kProbeTab) == 0;
 }
 
 void Checker::checkOperation(const TiXmlElement* rule, const TiXmlElement* op, bool applies,
@@ -228,11 +234,13 @@ void Checker::checkRules(std::string state, const TiXmlDocument& diversity,
         if (rule->FirstChildElement() == NULL)
             addAt(kDiversityFile, rule->Row(), Severity::Warning, name + " has no operation");
 
+        // An applying rule's operations are merged one at a time, so each
+        // meets the tabs the operations before it left.
         const bool applies = named && ruleApplies(rule);
-        const std::set<std::string> current = tabKeys(state);
-        for (const TiXmlElement* op = rule->FirstChildElement(); op; op = op->NextSiblingElement())
-            checkOperation(rule, op, applies, current, known);
-        if (applies) state = merge(state, print(*rule));
+        for (const TiXmlElement* op = rule->FirstChildElement(); op; op = op->NextSiblingElement()) {
+            checkOperation(rule, op, applies, tabKeys(state), known);
+            if (applies) state = merge(state, ruleWith(rule, *op));
+        }
     }
 }
 

@@ -85,8 +85,10 @@ TEST_F(StyleCheck, CleanFixtureHasNoFindingAndPrintsTheAdjustedMerge) {
     EXPECT_EQ("", r.err);
     EXPECT_TRUE(findings(r.out).empty()) << r.out;
     EXPECT_NE(std::string::npos, r.out.find(std::string(kStyle) + ": 0 errors, 0 warnings, 0 notes"));
-    // The merge added the zoom tab after the lens; the ISP does not offer 10.
+    // The merge added the zoom tab after the lens and the focus tab after
+    // that; the ISP does not offer 10.
     EXPECT_LT(r.out.find("key=\"lens\""), r.out.find("key=\"zoom\""));
+    EXPECT_LT(r.out.find("key=\"zoom\""), r.out.find("key=\"focus\""));
     EXPECT_NE(std::string::npos, r.out.find("index=\"9\""));
     EXPECT_EQ(std::string::npos, r.out.find("index=\"10\""));
     EXPECT_EQ(std::string::npos, r.out.find("torvane-origin"));
@@ -139,8 +141,8 @@ const Seed kSeeds[] = {
      "combo item of id 16 has no index: the adjustment would stop here once the ISP lists 16"},
     {"rule names no detail field", false, "<NoInfrared isInfrared=\"0\">", "<NoInfrared lamps=\"0\">", "note",
      "rule <NoInfrared> names no field of the detail text (lamps)"},
-    {"tab_key of an applying rule names no tab", false, "<AddAfter tab_key=\"lens\">", "<AddAfter tab_key=\"lense\">", "error",
-     "tab_key \"lense\" names no tab of the style as the rules before leave it"},
+    {"tab_key of an applying rule names no tab", false, "<AddAfter tab_key=\"zoom\">", "<AddAfter tab_key=\"zom\">", "error",
+     "tab_key \"zom\" names no tab of the style as the rules before leave it"},
     {"tab_key of another module's rule names no tab", false, "<Delete tab_key=\"lens\"/>", "<Delete tab_key=\"lenz\"/>", "error",
      "tab_key \"lenz\" names no tab of the style or of any rule"},
     {"unknown operation", false, "<Delete tab_key=\"lens\"/>", "<Remove tab_key=\"lens\"/>", "error",
@@ -178,9 +180,9 @@ TEST_F(StyleCheck, EachSeededFaultIsReportedOnceAtItsLine) {
 TEST_F(StyleCheck, MoreElementsThanARestartedControllerHoldsIsReportedOnce) {
     // Every key of the table once (the placeholders 10 and 11, which the
     // adjustment removes, left out), then brightness again up to 140
-    // elements; the clean fixture merges to 12.
+    // elements; the clean fixture merges to 13.
     std::string params;
-    size_t total = 12;
+    size_t total = 13;
     for (const KeyInfo& info : keyTable()) {
         const std::string id = "id=\"" + std::to_string(info.key) + "\"";
         if (info.key == 10 || info.key == 11 || style.find(id) != std::string::npos ||
