@@ -166,6 +166,11 @@ private:
     int m_saved[2];
 };
 
+// "1 error", "2 errors"
+std::string counted(int n, const std::string& noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
 }  // namespace
 
 int runStyleCheck(const StyleCheckOptions& options, std::ostream& out, std::ostream& err) {
@@ -196,7 +201,8 @@ int runStyleCheck(const StyleCheckOptions& options, std::ostream& out, std::ostr
         else if (finding.severity == Severity::Warning) ++warnings;
         else ++notes;
     }
-    out << inputs.stylePath << ": " << errors << " errors, " << warnings << " warnings, " << notes << " notes\n";
+    out << inputs.stylePath << ": " << counted(errors, "error") << ", " << counted(warnings, "warning") << ", "
+        << counted(notes, "note") << '\n';
     return errors > 0 ? kExitErrors : 0;
 }
 
@@ -218,7 +224,8 @@ void addStyleCheckCommand(CLI::App& app) {
         "    not list, rule without condition or operation;\n"
         "  notes: rule whose conditions name no field of the detail text (it serves\n"
         "    other modules).\n"
-        "Element checks apply to the document as merged and adjusted for this module.\n"
+        "Element checks apply to the document as merged and adjusted for this module\n"
+        "and to the new tabs of the rules that do not apply to it.\n"
         "Exit status: 0 no error, 1 errors, 2 usage error or unreadable input.");
     static StyleCheckOptions options;
     sub->add_option("--device", options.device, "sample device folder, e.g. device/camera");

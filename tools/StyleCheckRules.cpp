@@ -74,7 +74,7 @@ private:
     void checkRules(std::string state, const TiXmlDocument& diversity, const std::set<std::string>& tabs);
     void checkOperation(const TiXmlElement* rule, const TiXmlElement* op, bool applies,
                         const std::set<std::string>& current, const std::set<std::string>& known);
-    void checkElements(TiXmlElement* root);
+    void checkElements(const TiXmlElement* element);
     void checkFactoryOrder(const std::vector<const TiXmlElement*>& qualifying);
 
     const StyleInputs& m_inputs;
@@ -240,11 +240,14 @@ void Checker::checkRules(std::string state, const TiXmlDocument& diversity,
         for (const TiXmlElement* op = rule->FirstChildElement(); op; op = op->NextSiblingElement()) {
             checkOperation(rule, op, applies, tabKeys(state), known);
             if (applies) state = merge(state, ruleWith(rule, *op));
+            // The merged document shows an applying rule's new tab; another
+            // module's is checked as it stands.
+            else if (op->FirstChildElement()) checkElements(op->FirstChildElement());
         }
     }
 }
 
-void Checker::checkElements(TiXmlElement* element) {
+void Checker::checkElements(const TiXmlElement* element) {
     const char* id = element->Attribute("id");
     const char* value = element->Attribute("value");
     if (value && !id) add(element, Severity::Error, "value " + quoted(value) + " without id: nothing reads it");
@@ -270,7 +273,7 @@ void Checker::checkElements(TiXmlElement* element) {
                                                  " has no index: the adjustment would stop here once the ISP lists " + ids);
         }
     }
-    for (TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+    for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
         checkElements(child);
 }
 

@@ -139,6 +139,8 @@ const Seed kSeeds[] = {
      "combo item of id 49 has no index: the adjustment to the ISP's values stops here"},
     {"combo item without index, not listed", true, "<item index=\"1\" name=\"manual\"/>", "<item name=\"manual\"/>", "warning",
      "combo item of id 16 has no index: the adjustment would stop here once the ISP lists 16"},
+    {"id not a key in another module's tab", false, "<param id=\"170\"", "<param id=\"12\"", "error",
+     "id 12 is not a key of the key table"},
     {"rule names no detail field", false, "<NoInfrared isInfrared=\"0\">", "<NoInfrared lamps=\"0\">", "note",
      "rule <NoInfrared> names no field of the detail text (lamps)"},
     {"tab_key of an applying rule names no tab", false, "<AddAfter tab_key=\"zoom\">", "<AddAfter tab_key=\"zom\">", "error",
