@@ -65,7 +65,7 @@ public:
 private:
     void add(const TiXmlElement* element, Severity severity, const std::string& message);
     void addAt(int file, int line, Severity severity, const std::string& message);
-    std::string where(const TiXmlElement* element) const;
+    Finding locate(const TiXmlElement* element) const;
 
     std::string merge(const std::string& style, const std::string& diversity);
     std::string adjust(const std::string& merged);
@@ -76,6 +76,8 @@ private:
                         const std::set<std::string>& current, const std::set<std::string>& known);
     void checkElements(const TiXmlElement* element);
     void checkFactoryOrder(const std::vector<const TiXmlElement*>& qualifying);
+    void readListedCommands();
+    void checkMerged(const std::string& merged);
 
     const StyleInputs& m_inputs;
     ModuleConfig m_config;
@@ -136,20 +138,20 @@ void Checker::addAt(int file, int line, Severity severity, const std::string& me
     m_findings.push_back({path, line, severity, message});
 }
 
-void Checker::add(const TiXmlElement* element, Severity severity, const std::string& message) {
+// The document and line an element came from; line 0 of the style for an
+// element without origin.
+Finding Checker::locate(const TiXmlElement* element) const {
     int file = kStyleFile, line = 0;
     const char* origin = element ? element->Attribute(kOrigin) : NULL;
     if (origin) sscanf(origin, "%d:%d", &file, &line);
-    addAt(file, line, severity, message);
+    return {file == kStyleFile ? m_inputs.stylePath : m_inputs.diversityPath, line, Severity::Note, ""};
 }
 
-// "line 12" in the same file as the finding about to be added, else "file:12".
-std::string Checker::where(const TiXmlElement* element) const {
-    int file = kStyleFile, line = 0;
-    const char* origin = element->Attribute(kOrigin);
-    if (origin) sscanf(origin, "%d:%d", &file, &line);
-    const std::string& path = file == kStyleFile ? m_inputs.stylePath : m_inputs.diversityPath;
-    return path + ":" + std::to_string(line);
+void Checker::add(const TiXmlElement* element, Severity severity, const std::string& message) {
+    Finding finding = locate(element);
+    finding.severity = severity;
+    finding.message = message;
+    m_findings.push_back(finding);
 }
 
 std::string Checker::merge(const std::string& style, const std::string& diversity) {
@@ -278,18 +280,17 @@ void Checker::checkElements(const TiXmlElement* element) {
 }
 
 void Checker::checkFactoryOrder(const std::vector<const TiXmlElement*>& qualifying) {
-    std::map<std::string, const TiXmlElement*> first;
+    std::map<std::string, const TiXmlElement*> firstOf;
     for (const TiXmlElement* element : qualifying) {
         const std::string id = element->Attribute("id");
-        auto seen = first.find(id);
-        if (seen == first.end()) {
-            first[id] = element;
+        auto seen = firstOf.find(id);
+        if (seen == firstOf.end()) {
+            firstOf[id] = element;
             continue;
         }
-        std::string at = where(seen->second);
-        std::string here = where(element);
-        std::string file = here.substr(0, here.rfind(':'));
-        if (at.compare(0, file.size() + 1, file + ":") == 0) at = "line " + at.substr(file.size() + 1);
+        const Finding first = locate(seen->second);
+        const std::string at = first.file == locate(element).file ? "line " + std::to_string(first.line)
+                                                                   : first.file + ":" + std::to_string(first.line);
         add(element, Severity::Error, "duplicate id " + id + " (first at " + at + ")");
     }
 
@@ -317,36 +318,18 @@ void Checker::checkFactoryOrder(const std::vector<const TiXmlElement*>& qualifyi
                                             ": the daily window reads " + needed + " there");
 }
 
-StyleResult Checker::run() {
-    StyleResult result;
+// The commands the ISP lists for this camera: their combo items are filtered.
+void Checker::readListedCommands() {
     ia_dynamic_params_cmds_st list;
     memset(&list, 0, sizeof(list));
-    if (0 == ia_ioctrl_v2(m_inputs.camera - 1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, &list))
-        for (u32 i = 0; i < list.cmd_cnt && i < IA_DYNAMIC_CMDS_MAX; ++i) m_listed.insert(list.cmd_list[i]);
+    if (0 != ia_ioctrl_v2(m_inputs.camera - 1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, &list)) return;
+    for (u32 i = 0; i < list.cmd_cnt && i < IA_DYNAMIC_CMDS_MAX; ++i) m_listed.insert(list.cmd_list[i]);
+}
 
-    TiXmlDocument style, diversity;
-    parse(style, m_inputs.styleText);
-    parse(diversity, m_inputs.diversityText);
-    if (style.RootElement()) annotate(style.RootElement(), kStyleFile);
-    std::set<std::string> known = tabKeys(m_inputs.styleText);
-    for (TiXmlElement* rule = diversity.RootElement(); rule; rule = rule->NextSiblingElement()) {
-        for (TiXmlElement* op = rule->FirstChildElement(); op; op = op->NextSiblingElement()) {
-            for (TiXmlElement* tab = op->FirstChildElement(); tab; tab = tab->NextSiblingElement())
-                annotate(tab, kDiversityFile);
-            const TiXmlElement* tab = op->FirstChildElement();
-            if (tab && tab->Attribute("key")) known.insert(tab->Attribute("key"));
-        }
-    }
-    const std::string annotatedStyle = print(style);
-    const std::string annotatedDiversity = print(diversity);
-
-    const bool savedBeaway = getshowBeawayFalg();
-    setshowBeawayFalg(m_inputs.showBeaway);
-    checkRules(annotatedStyle, diversity, known);
-    const std::string merged = merge(annotatedStyle, annotatedDiversity);
-
-    // The factory order as start-up reads it, with room to see what a
-    // controller would drop.
+// The merged document adjusted to the ISP, element by element, and the
+// factory order the library derives from it.
+void Checker::checkMerged(const std::string& merged) {
+    // Room to see what a restarted controller would drop.
     std::vector<KeyVal> factory(kFactoryProbeCapacity);
     u32 count = 0;
     std::vector<char> szMerged(merged.begin(), merged.end());
@@ -377,7 +360,31 @@ StyleResult Checker::run() {
               "the factory set the library derived (" + std::to_string(factory.size()) +
                   " keys) differs from the document's elements with id and value (" +
                   std::to_string(qualifying.size()) + "): the factory order is not checked");
+}
 
+StyleResult Checker::run() {
+    readListedCommands();
+    TiXmlDocument style, diversity;
+    parse(style, m_inputs.styleText);
+    parse(diversity, m_inputs.diversityText);
+    if (style.RootElement()) annotate(style.RootElement(), kStyleFile);
+    // Tabs an operation of any module may address: the style's and the new tabs'.
+    std::set<std::string> known = tabKeys(m_inputs.styleText);
+    for (TiXmlElement* rule = diversity.RootElement(); rule; rule = rule->NextSiblingElement()) {
+        for (TiXmlElement* op = rule->FirstChildElement(); op; op = op->NextSiblingElement()) {
+            for (TiXmlElement* tab = op->FirstChildElement(); tab; tab = tab->NextSiblingElement())
+                annotate(tab, kDiversityFile);
+            const TiXmlElement* tab = op->FirstChildElement();
+            if (tab && tab->Attribute("key")) known.insert(tab->Attribute("key"));
+        }
+    }
+    const std::string annotatedStyle = print(style);
+
+    const bool savedBeaway = getshowBeawayFalg();
+    setshowBeawayFalg(m_inputs.showBeaway);
+    checkRules(annotatedStyle, diversity, known);
+    checkMerged(merge(annotatedStyle, print(diversity)));
+    StyleResult result;
     // What the library makes of the documents as given, without origins.
     result.adjusted = adjust(merge(m_inputs.styleText, m_inputs.diversityText));
     setshowBeawayFalg(savedBeaway);
