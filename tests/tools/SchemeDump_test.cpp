@@ -1,7 +1,9 @@
 // torvane scheme-dump: files the library wrote itself (a controller started on
 // the sample camera and flushed, keyValToFile), truncated files, unknown keys,
 // refused daily windows and unreadable files.
+#include <stdio.h>
 #include <string.h>
+#include <sys/wait.h>
 
 #include <sstream>
 #include <string>
@@ -170,6 +172,32 @@ TEST_F(SchemeDump, UnreadableFilesAreNamedAndTheOthersStillDecoded) {
     EXPECT_EQ(1u, count(d.err, "/tmp/missing.cfg: error: cannot read")) << d.err;
     EXPECT_EQ(1u, count(d.err, "/tmp/folder: error: cannot read")) << d.err;
     EXPECT_NE(std::string::npos, d.out.find("/tmp/row.cfg: 5 records"));
+}
+
+// The command itself: its exit status is the dump's.
+TEST_F(SchemeDump, CommandExitsWithTheDumpsStatus) {
+    writeRow("/tmp/row.cfg", {{8000, 0}, {8001, 8}, {8002, 0}, {8003, 18}, {8004, 0}, {34, 50}});
+    testfs::writeFile("/tmp/cut.cfg", testfs::readFile("/tmp/row.cfg").substr(0, 45));
+    struct Case { const char* args; int status; const char* output; };
+    const Case cases[] = {
+        {"--pairs /tmp/row.cfg", 0, "(8000,0)(8001,8)(8002,0)(8003,18)(8004,0)(34,50)\n"},
+        {"/tmp/cut.cfg", 1, "/tmp/cut.cfg: error: size 45 is not a multiple of 8"},
+        {"/tmp/none.cfg", 2, "/tmp/none.cfg: error: cannot read"},
+    };
+    for (const Case& c : cases) {
+        const std::string command = std::string(TORVANE_TOOL) + " scheme-dump " + c.args + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(nullptr, pipe);
+        std::string output;
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) output.append(buffer, n);
+        int status = pclose(pipe);
+        ASSERT_TRUE(WIFEXITED(status)) << command;
+        // A cross build's command cannot be started from its tests.
+        if (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127) GTEST_SKIP() << output;
+        EXPECT_EQ(c.status, WEXITSTATUS(status)) << command << "\n" << output;
+        EXPECT_NE(std::string::npos, output.find(c.output)) << command << "\n" << output;
+    }
 }
 
 }  // namespace
