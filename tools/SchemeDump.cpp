@@ -135,11 +135,13 @@ int runSchemeDump(const SchemeDumpOptions& options, std::ostream& out, std::ostr
 }
 
 void addSchemeDumpCommand(CLI::App& app) {
-    CLI::App* sub = app.add_subcommand(
-        "scheme-dump",
-        "decode scheme files into a table (position, key, key name, value) or pair text;\n"
-        "flags a size that is not a multiple of 8, keys not in the key table and an\n"
-        "invalid daily window (exit status 1; 2 when a file cannot be read)");
+    CLI::App* sub = app.add_subcommand("scheme-dump", "decode scheme files into a table or pair text");
+    sub->footer(
+        "The table shows position, key, key name and value of each record. Flags, one\n"
+        "line each on standard error: a size that is not a multiple of 8 (the whole\n"
+        "records are decoded, the tail shown), keys not in the key table, a daily\n"
+        "window that flush would refuse. Exit status: 0 clean, 1 flags, 2 a file\n"
+        "cannot be read.");
     static SchemeDumpOptions options;
     sub->add_option("FILE", options.files, "scheme files, such as sensor0.cfg")->required();
     sub->add_flag("--pairs", options.pairs, "print the pair text the library reads, one line per file");

@@ -208,10 +208,10 @@ int runStyleCheck(const StyleCheckOptions& options, std::ostream& out, std::ostr
 
 void addStyleCheckCommand(CLI::App& app) {
     CLI::App* sub = app.add_subcommand(
-        "style-check",
-        "check a style document, a diversity document, a detail text and an ISP configuration:\n"
-        "runs the library's merge and dynamic adjustment for one camera and reports, one line\n"
-        "each as <file>:<line>: <severity>: <message>,\n"
+        "style-check", "check a style document, a diversity document, a detail text and an ISP configuration");
+    sub->footer(
+        "Runs the library's merge and dynamic adjustment for one camera and reports, one\n"
+        "line each, <file>:<line>: <severity>: <message>:\n"
         "  errors (the library will misbehave or ignore part of the documents):\n"
         "    duplicate id, id that is not a key of the key table, value without id,\n"
         "    schedule keys 8001-8004 not at positions 1 to 4 of the factory order,\n"
