@@ -114,6 +114,8 @@ void fromDevice(const StyleCheckOptions& options, StyleInputs& inputs, std::stri
 
 StyleInputs readInputs(const StyleCheckOptions& options, std::string& isp) {
     if (options.camera < 1) throw InputError{"--camera: camera ids start at 1"};
+    if (options.detailGiven && !options.detailFile.empty())
+        throw InputError{"give --detail or --detail-file, not both"};
     StyleInputs inputs;
     inputs.camera = options.camera;
     inputs.showWdr = !options.hideWdr;
@@ -226,15 +228,14 @@ void addStyleCheckCommand(CLI::App& app) {
         "    other modules).\n"
         "Element checks apply to the document as merged and adjusted for this module\n"
         "and to the new tabs of the rules that do not apply to it.\n"
-        "Exit status: 0 no error, 1 errors, 2 usage error or unreadable input.");
+        "Exit status: 0 no error, 1 errors, 2 missing, unreadable or malformed input.");
     static StyleCheckOptions options;
     sub->add_option("--device", options.device, "sample device folder, e.g. device/camera");
     sub->add_option("--camera", options.camera, "camera id, 1-based (default 1; the ISP channel is one less)");
     sub->add_option("--style", options.style, "style document");
     sub->add_option("--diversity", options.diversity, "diversity document");
     CLI::Option* detail = sub->add_option("--detail", options.detail, "detail text, e.g. \"(max_scheme=4)(isInfrared=1)\"");
-    CLI::Option* detailFile = sub->add_option("--detail-file", options.detailFile, "file holding the detail text");
-    detail->excludes(detailFile);
+    sub->add_option("--detail-file", options.detailFile, "file holding the detail text");
     sub->add_option("--isp", options.isp, "ISP stand-in configuration (isp.conf)");
     sub->add_flag("--print", options.print, "print the merged and adjusted document");
     sub->add_flag("--no-wdr", options.hideWdr, "as on a module whose streams exclude WDR");

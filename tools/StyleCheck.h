@@ -26,7 +26,7 @@ struct StyleCheckOptions {
 };
 
 // Exit status: 0 no error (warnings and notes allowed), 1 errors found,
-// 2 usage error or unreadable input (one line on err naming the file).
+// 2 missing, unreadable or malformed input (one line on err naming it).
 int runStyleCheck(const StyleCheckOptions& options, std::ostream& out, std::ostream& err);
 
 #endif

@@ -220,6 +220,7 @@ TEST_F(StyleCheck, BadInputGivesOneLineNamingItAndStatus2) {
         {"broken ISP configuration", [](StyleCheckOptions& o) { o.isp = "/tmp/check/isp-bad.conf"; }, "/tmp/check/isp-bad.conf:1"},
         {"missing device", [](StyleCheckOptions& o) { o = StyleCheckOptions(); o.device = "/tmp/check/nodevice"; }, "/tmp/check/nodevice: no such device folder"},
         {"nothing to check", [](StyleCheckOptions& o) { o = StyleCheckOptions(); }, "give --device"},
+        {"two detail texts", [](StyleCheckOptions& o) { o.detailFile = "/tmp/check/detail"; }, "give --detail or --detail-file, not both"},
     };
     for (const Case& c : cases) {
         StyleCheckOptions options = fixtureOptions();
