@@ -1,52 +1,152 @@
-// torvane emu: for now a first demo. It creates a controller for channel 1
-// inside a private device filesystem, sends one command through doIaCmd and
-// shows the call as the simulated ISP received it.
+// torvane emu: a camera on a PC. Picks a sample device, keeps its flash in a
+// state folder, enters the filesystem sandbox with the state bound onto the
+// device paths, and runs an EmuSession: interactively with a prompt and
+// history when standard input is a terminal, else on the lines of --script
+// or of standard input.
+#include <limits.h>
 #include <stdio.h>
-#include <string.h>
+#include <unistd.h>
 
-#include <string>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
 
 #include <CLI/CLI.hpp>
+#include <editline/readline.h>
 
 #include "Commands.h"
-#include "controller/ISensorController.h"
-#include "ispsim.h"
+#include "EmuDevice.h"
+#include "EmuSession.h"
 #include "sandbox.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
-int runDemo() {
-    std::string error;
-    if (!sandbox::enter(sandbox::Options(), &error)) {
-        fprintf(stderr, "torvane: %s\n", error.c_str());
-        return 1;
+const char kStateRoot[] = "torvane-state";
+const char kHistory[] = "history";
+const int kHistoryLines = 500;
+
+struct EmuOptions {
+    std::string device = "camera";
+    std::string state;
+    std::string script;
+    bool fresh = false;
+    double speed = 1;
+};
+
+std::string executablePath() {
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0) return "";
+    path[n] = '\0';
+    return path;
+}
+
+int problem(const std::string& text) {
+    fprintf(stderr, "torvane emu: %s\n", text.c_str());
+    return 1;
+}
+
+// The prompt with line editing and history kept in the state folder.
+void runInteractive(EmuSession& session, const std::string& history) {
+    using_history();
+    read_history(history.c_str());
+    std::cout << "[emu] type help for the commands, quit to leave\n";
+    for (;;) {
+        std::string prompt = session.prompt();
+        char* line = readline(prompt.c_str());
+        if (line == NULL) {
+            std::cout << "\n";
+            break;
+        }
+        std::string text = line;
+        free(line);
+        if (text.find_first_not_of(" \t") != std::string::npos) add_history(text.c_str());
+        if (!session.execute(text)) break;
     }
-    ispsim::reset();
-    ISensorController controller;
-    controller.setChannelID(1);
-    int brightness = 50;
-    int status = controller.doIaCmd(34, 0, &brightness);
-    printf("doIaCmd(34 brightness, set, 50) returned %d\n", status);
-    int readBack = 0;
-    controller.doIaCmd(34, 1, &readBack);
-    printf("doIaCmd(34 brightness, get) read %d\n", readBack);
-    printf("ISP call log:\n");
-    std::vector<ispsim::Call> calls = ispsim::callLog();
-    for (size_t i = 0; i < calls.size(); ++i) {
-        const ispsim::Call& c = calls[i];
-        printf("  channel %d  cmd %u  opt %d  data", c.channel, c.cmd, c.opt);
-        for (size_t w = 0; w < c.words.size(); ++w) printf(" %d", c.words[w]);
-        printf("  -> status %d\n", c.status);
+    stifle_history(kHistoryLines);
+    write_history(history.c_str());
+}
+
+int runEmu(const EmuOptions& options) {
+    std::string device, error;
+    if (!emudevice::find(options.device, executablePath(), device, &error)) return problem(error);
+    std::string name = fs::path(device).lexically_normal().filename().string();
+    if (name.empty()) name = fs::path(device).lexically_normal().parent_path().filename().string();
+    std::string shownState = options.state.empty() ? std::string(kStateRoot) + "/" + name : options.state;
+    std::string state = fs::absolute(shownState).lexically_normal().string();
+    if (state == "/tmp" || state.compare(0, 5, "/tmp/") == 0)
+        return problem("the state folder " + state + " lies in /tmp, which the sandbox hides; "
+                       "give --state outside /tmp");
+
+    bool created = false;
+    if (!emudevice::prepareState(device, state, options.fresh, &created, &error)) return problem(error);
+    if (!emudevice::check(state, &error)) return problem(error);
+    std::vector<int> channels;
+    if (!emudevice::channels(state, channels, &error)) return problem(error);
+
+    // The script is read before the sandbox hides any folder it may lie in.
+    std::string script;
+    bool fromFile = !options.script.empty() && options.script != "-";
+    if (fromFile) {
+        std::ifstream in(options.script);
+        if (!in) return problem("cannot read the script " + options.script);
+        std::ostringstream text;
+        text << in.rdbuf();
+        script = text.str();
     }
-    return 0;
+
+    sandbox::Options box;
+    box.binds = emudevice::binds(state);
+    if (!sandbox::enter(box, &error)) return problem(error);
+
+    std::cout << "[emu] sample device " << name << ", flash in " << shownState
+              << (created ? " (new copy of the sample device)" : " (kept from the last run)") << "\n";
+    EmuSetup setup;
+    setup.name = name;
+    setup.channels = channels;
+    if (fs::exists(fs::path(state) / "isp.conf")) setup.ispConfig = (fs::path(state) / "isp.conf").string();
+    setup.speed = options.speed;
+    EmuSession session(setup, std::cout);
+    if (!session.start()) return 1;
+
+    bool interactive = options.script.empty() && isatty(STDIN_FILENO);
+    if (interactive) {
+        runInteractive(session, (fs::path(state) / kHistory).string());
+    } else if (fromFile) {
+        std::istringstream in(script);
+        session.run(in, true);
+    } else {
+        session.run(std::cin, true);
+    }
+    session.stop();
+    std::cout << std::flush;
+    return !interactive && session.errors() > 0 ? 1 : 0;
 }
 
 }  // namespace
 
 void addEmuCommand(CLI::App& app) {
+    static EmuOptions options;
     CLI::App* emu = app.add_subcommand("emu", "run a sample device on the simulated ISP");
+    emu->add_option("--device", options.device,
+                    "sample device: camera, lpr, dome, thermal, or a folder")
+        ->capture_default_str();
+    emu->add_option("--state", options.state,
+                    "folder of the device's flash (default torvane-state/<device>)");
+    emu->add_flag("--fresh", options.fresh, "start over from a new copy of the sample device");
+    emu->add_option("--script", options.script,
+                    "run the commands of FILE (- for standard input) instead of the prompt");
+    emu->add_option("--speed", options.speed,
+                    "the sensor threads sleep this many times faster than real time")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    emu->footer("Commands are read from a prompt with history when standard input is a "
+                "terminal, else from standard input; type help at the prompt for the list.");
     emu->callback([]() {
-        int status = runDemo();
+        int status = runEmu(options);
         if (status != 0) throw CLI::RuntimeError(status);
     });
 }

@@ -1,0 +1,76 @@
+// EmuHandlers: the handlers of the emulator's commands, grouped by the
+// source that defines them, and the argument readers they share.
+#ifndef TORVANE_TOOLS_EMUHANDLERS_H
+#define TORVANE_TOOLS_EMUHANDLERS_H
+
+#include <string>
+
+#include "EmuCommands.h"
+#include "EmuSession.h"
+
+// --- argument readers (EmuCommands.cpp); each reports its own error ---
+// A whole decimal number that fits 32 bits; `what` names it in the error.
+bool readInt(EmuSession& s, const std::string& token, const char* what, int& value);
+// A key number or name ("34", "KEY_BRIGHTNESS", "brightness").
+bool readKey(EmuSession& s, const std::string& token, u32& key);
+// "on"/"off" or 1/0.
+bool readSwitch(EmuSession& s, const std::string& token, bool& on);
+
+// --- the controller's operations (EmuHostCommands.cpp) ---
+void cmdSet(EmuSession& s, const EmuArgs& a);
+void cmdApply(EmuSession& s, const EmuArgs& a);
+void cmdGet(EmuSession& s, const EmuArgs& a);
+void cmdDump(EmuSession& s, const EmuArgs& a);
+void cmdFlush(EmuSession& s, const EmuArgs& a);
+void cmdRestore(EmuSession& s, const EmuArgs& a);
+void cmdReload(EmuSession& s, const EmuArgs& a);
+void cmdFactoryReset(EmuSession& s, const EmuArgs& a);
+void cmdExecStatus(EmuSession& s, const EmuArgs& a);
+void cmdSensorCheck(EmuSession& s, const EmuArgs& a);
+void cmdScheme(EmuSession& s, const EmuArgs& a);
+void cmdMode(EmuSession& s, const EmuArgs& a);
+void cmdWindow(EmuSession& s, const EmuArgs& a);
+void cmdMirror(EmuSession& s, const EmuArgs& a);
+void cmdBeaway(EmuSession& s, const EmuArgs& a);
+void cmdDnMode(EmuSession& s, const EmuArgs& a);
+void cmdDnState(EmuSession& s, const EmuArgs& a);
+void cmdWdr(EmuSession& s, const EmuArgs& a);
+void cmdFlags(EmuSession& s, const EmuArgs& a);
+void cmdStyle(EmuSession& s, const EmuArgs& a);
+void cmdUi(EmuSession& s, const EmuArgs& a);
+void cmdRange(EmuSession& s, const EmuArgs& a);
+void cmdVersion(EmuSession& s, const EmuArgs& a);
+void cmdZoom(EmuSession& s, const EmuArgs& a);
+void cmdFocus(EmuSession& s, const EmuArgs& a);
+void cmdFocusMode(EmuSession& s, const EmuArgs& a);
+void cmdAfStat(EmuSession& s, const EmuArgs& a);
+void cmdLock(EmuSession& s, const EmuArgs& a);
+void cmdPtz(EmuSession& s, const EmuArgs& a);
+void cmdIris(EmuSession& s, const EmuArgs& a);
+void cmdShutter(EmuSession& s, const EmuArgs& a);
+void cmdIr(EmuSession& s, const EmuArgs& a);
+void cmdWhite(EmuSession& s, const EmuArgs& a);
+void cmdWhiteMode(EmuSession& s, const EmuArgs& a);
+void cmdIa(EmuSession& s, const EmuArgs& a);
+void cmdNotify(EmuSession& s, const EmuArgs& a);
+
+// --- the world around the camera and the session (EmuWorldCommands.cpp) ---
+void cmdDayNight(EmuSession& s, const EmuArgs& a);
+void cmdClock(EmuSession& s, const EmuArgs& a);
+void cmdSpeed(EmuSession& s, const EmuArgs& a);
+void cmdWait(EmuSession& s, const EmuArgs& a);
+void cmdDebug(EmuSession& s, const EmuArgs& a);
+void cmdErrLog(EmuSession& s, const EmuArgs& a);
+void cmdIspLog(EmuSession& s, const EmuArgs& a);
+void cmdFail(EmuSession& s, const EmuArgs& a);
+void cmdVideo(EmuSession& s, const EmuArgs& a);
+void cmdChannel(EmuSession& s, const EmuArgs& a);
+void cmdStatus(EmuSession& s, const EmuArgs& a);
+void cmdRestart(EmuSession& s, const EmuArgs& a);
+void cmdEcho(EmuSession& s, const EmuArgs& a);
+void cmdHelp(EmuSession& s, const EmuArgs& a);
+
+// The help text: every command by group, or one command in detail.
+void printHelp(EmuSession& s, const std::string& topic);
+
+#endif
