@@ -82,7 +82,9 @@ void setPairs(EmuSession& s, const EmuArgs& a, bool incremental) {
 void sayValue(EmuSession& s, u32 key, int value) { s.say(describeKey(key) + " = " + str(value)); }
 
 // Shows a value read by a getter, or the failure.
-void showRead(EmuSession& s, bool ok, const std::string& what, int value) {
+// `value` is a reference: it is read after the getter that is the `ok`
+// argument has filled it.
+void showRead(EmuSession& s, bool ok, const std::string& what, const int& value) {
     if (ok) s.say(what + " " + str(value));
     else s.fail(what + ": the read failed");
 }
@@ -419,8 +421,8 @@ void cmdFocusMode(EmuSession& s, const EmuArgs& a) { runControl(s, a, kFocusMode
 
 void cmdAfStat(EmuSession& s, const EmuArgs&) {
     unsigned int statistic = 0;
-    showRead(s, s.controller().getAFStatistic(statistic), "auto-focus statistic",
-             static_cast<int>(statistic));
+    bool ok = s.controller().getAFStatistic(statistic);
+    showRead(s, ok, "auto-focus statistic", static_cast<int>(statistic));
 }
 
 void cmdLock(EmuSession& s, const EmuArgs& a) {

@@ -180,14 +180,18 @@ bool EmuSession::execute(const std::string& line) {
         fail(std::string("wrong number of arguments; usage: ") + command->name +
              (command->usage[0] ? " " : "") + command->usage + " (e.g. " + command->example + ")");
     } else {
-        size_t notified = m_channels.empty() ? 0 : channel().video->log().size();
-        int selected = m_channels.empty() ? 0 : channel().id;
+        // What the host's own call told the video module of the channel
+        // selected when the command began (if that channel still runs).
+        EmuVideoModule* video = m_channels.empty() ? NULL : channel().video.get();
+        int id = m_channels.empty() ? 0 : channel().id;
+        size_t notified = video ? video->log().size() : 0;
         command->run(*this, words);
-        // What the host's own call told the video module.
-        if (!m_channels.empty() && selectChannel(selected)) {
-            std::vector<EmuVideoModule::Notification> log = channel().video->log();
+        for (const Channel& ch : m_channels) {
+            if (ch.video.get() != video) continue;
+            std::vector<EmuVideoModule::Notification> log = video->log();
             for (size_t i = notified; i < log.size(); ++i)
-                if (log[i].fromHost) say(describeNotification(log[i]));
+                if (log[i].fromHost)
+                    m_out << "[ch" << id << "] " << describeNotification(log[i]) << "\n";
         }
     }
     if (m_bFailed) ++m_nErrors;
