@@ -136,12 +136,13 @@ const EmuCommand* findEmuCommand(const std::string& name) {
 }
 
 void printHelp(EmuSession& s, const std::string& topic) {
-    std::ostream& out = s.out();
+    std::ostringstream out;
     if (!topic.empty()) {
         for (const EmuCommand& c : kCommands)
             if (topic == c.name) {
                 out << c.name << (c.usage[0] ? " " : "") << c.usage << "\n    " << c.summary
                     << "\n    example: " << c.example << "\n";
+                s.print(out.str());
                 return;
             }
         s.fail("no command \"" + topic + "\"; help lists the commands");
@@ -154,10 +155,11 @@ void printHelp(EmuSession& s, const std::string& topic) {
             if (c.group != group) continue;
             std::string head = std::string(c.name) + (c.usage[0] ? " " : "") + c.usage;
             out << "  " << head;
-            for (size_t n = head.size(); n < 44; ++n) out << ' ';
+            for (size_t n = head.size(); n < 47; ++n) out << ' ';
             out << " " << c.summary << "  (" << c.example << ")\n";
         }
     }
+    s.print(out.str());
 }
 
 bool readInt(EmuSession& s, const std::string& token, const char* what, int& value) {

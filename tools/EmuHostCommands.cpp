@@ -178,8 +178,9 @@ void cmdDump(EmuSession& s, const EmuArgs& a) {
         return;
     }
     std::vector<KeyVal> records = readPairs(text);
-    s.say("scheme " + str(scheme) + ", " + str(static_cast<int>(records.size())) + " keys:");
-    for (const KeyVal& kv : records) s.out() << "  " << describeKey(kv.key) << " = " << kv.value << "\n";
+    std::string lines;
+    for (const KeyVal& kv : records) lines += "  " + describeKey(kv.key) + " = " + str(kv.value) + "\n";
+    s.say("scheme " + str(scheme) + ", " + str(static_cast<int>(records.size())) + " keys:\n" + lines);
 }
 
 void cmdFlush(EmuSession& s, const EmuArgs&) {
@@ -357,8 +358,7 @@ void cmdFlags(EmuSession& s, const EmuArgs& a) {
 
 void cmdStyle(EmuSession& s, const EmuArgs&) {
     std::string style = s.controller().getUIStyleFile();
-    s.say("UI style, " + str(static_cast<int>(style.size())) + " characters:");
-    s.out() << style << (style.empty() || style.back() != '\n' ? "\n" : "");
+    s.say("UI style, " + str(static_cast<int>(style.size())) + " characters:\n" + style);
 }
 
 void cmdUi(EmuSession& s, const EmuArgs& a) {

@@ -128,13 +128,17 @@ bool EmuSession::selectChannel(int id) {
 
 void EmuSession::say(const std::string& text) {
     if (m_channels.empty()) note(text);
-    else m_out << "[ch" << channel().id << "] " << text << "\n" << std::flush;
+    else print("[ch" + std::to_string(channel().id) + "] " + text);
 }
 
-void EmuSession::note(const std::string& text) { m_out << "[emu] " << text << "\n" << std::flush; }
+void EmuSession::note(const std::string& text) { print("[emu] " + text); }
+
+void EmuSession::print(const std::string& text) {
+    m_out << (text.empty() || text.back() != '\n' ? text + "\n" : text) << std::flush;
+}
 
 void EmuSession::fail(const std::string& text) {
-    m_out << "[emu] error: " << text << "\n" << std::flush;
+    print("[emu] error: " + text);
     m_bFailed = true;
 }
 
@@ -143,8 +147,8 @@ void EmuSession::reportSchemeChanges() {
         int scheme = -1;
         ch.controller->getParamScheme(scheme);
         if (scheme == ch.shownScheme) continue;
-        m_out << "[ch" << ch.id << "] scheme " << scheme << " in force (was " << ch.shownScheme
-              << ")\n" << std::flush;
+        print("[ch" + std::to_string(ch.id) + "] scheme " + std::to_string(scheme) +
+              " in force (was " + std::to_string(ch.shownScheme) + ")");
         ch.shownScheme = scheme;
     }
 }
@@ -191,7 +195,7 @@ bool EmuSession::execute(const std::string& line) {
             std::vector<EmuVideoModule::Notification> log = video->log();
             for (size_t i = notified; i < log.size(); ++i)
                 if (log[i].fromHost)
-                    m_out << "[ch" << id << "] " << describeNotification(log[i]) << "\n";
+                    print("[ch" + std::to_string(id) + "] " + describeNotification(log[i]));
         }
     }
     if (m_bFailed) ++m_nErrors;
@@ -203,7 +207,7 @@ void EmuSession::run(std::istream& in, bool echo) {
     while (std::getline(in, line)) {
         // An echo command prints its own line.
         std::vector<std::string> words = splitWords(line);
-        if (echo && !(words.size() > 0 && words[0] == "echo")) m_out << "> " << line << "\n" << std::flush;
+        if (echo && !(words.size() > 0 && words[0] == "echo")) print("> " + line);
         if (!execute(line)) break;
     }
 }

@@ -63,7 +63,10 @@ public:
     void note(const std::string& text);
     // An error line; the command counts as failed.
     void fail(const std::string& text);
-    std::ostream& out() { return m_out; }
+    // Writes text (a line, or several) and ends it with a newline, in one
+    // write: the library's threads print to the same stream, and a line of
+    // the emulator's is never cut by theirs.
+    void print(const std::string& text);
     // Reports every channel whose scheme in force changed since it was last
     // shown, and remembers the new one.
     void reportSchemeChanges();

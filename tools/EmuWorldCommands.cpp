@@ -284,8 +284,7 @@ void cmdErrLog(EmuSession& s, const EmuArgs& a) {
         s.note("the error log is empty");
         return;
     }
-    s.note(std::string(kErrorLog) + ":");
-    s.out() << log << (log.back() == '\n' ? "" : "\n");
+    s.note(std::string(kErrorLog) + ":\n" + log);
 }
 
 void cmdIspLog(EmuSession& s, const EmuArgs& a) {
@@ -306,8 +305,7 @@ void cmdIspLog(EmuSession& s, const EmuArgs& a) {
     }
     std::vector<ispsim::Call> calls = ispsim::callLog();
     size_t first = calls.size() > count ? calls.size() - count : 0;
-    s.note("ISP calls " + std::to_string(first + 1) + " to " + std::to_string(calls.size()) +
-           " since the log was cleared:");
+    std::string lines;
     for (size_t i = first; i < calls.size(); ++i) {
         const ispsim::Call& call = calls[i];
         std::ostringstream line;
@@ -317,8 +315,10 @@ void cmdIspLog(EmuSession& s, const EmuArgs& a) {
         for (size_t w = 0; w < shown; ++w) line << (w ? "," : " ") << call.words[w];
         if (shown < call.words.size()) line << ",...";
         line << " -> " << call.status << "\n";
-        s.out() << line.str();
+        lines += line.str();
     }
+    s.note("ISP calls " + std::to_string(first + 1) + " to " + std::to_string(calls.size()) +
+           " since the log was cleared:\n" + lines);
 }
 
 void cmdFail(EmuSession& s, const EmuArgs& a) {
@@ -355,10 +355,10 @@ void cmdVideo(EmuSession& s, const EmuArgs& a) {
         return;
     }
     std::vector<EmuVideoModule::Notification> log = video.log();
-    s.say("the video module was told " + std::to_string(log.size()) + " key(s)");
+    std::string lines;
     for (const EmuVideoModule::Notification& note : log)
-        s.out() << "  " << describeNotification(note) << (note.fromHost ? "" : " by the sensor thread")
-                << "\n";
+        lines += "  " + describeNotification(note) + (note.fromHost ? "" : " by the sensor thread") + "\n";
+    s.say("the video module was told " + std::to_string(log.size()) + " key(s)\n" + lines);
 }
 
 void cmdChannel(EmuSession& s, const EmuArgs& a) {
@@ -393,8 +393,8 @@ void cmdStatus(EmuSession& s, const EmuArgs&) {
         std::ostringstream line;
         line << "[ch" << ch.id << "] status " << ch.controller->getSensorStatus() << ", sensor type "
              << ch.controller->getSensorType() << ", ISP channel " << ch.ispChannel << ", scheme "
-             << scheme << ", automatic switching " << (mode ? "on" : "off") << "\n";
-        s.out() << line.str();
+             << scheme << ", automatic switching " << (mode ? "on" : "off");
+        s.print(line.str());
     }
 }
 
@@ -406,5 +406,5 @@ void cmdRestart(EmuSession& s, const EmuArgs&) {
 void cmdEcho(EmuSession& s, const EmuArgs& a) {
     std::string text;
     for (const std::string& word : a) text += (text.empty() ? "" : " ") + word;
-    s.out() << text << "\n";
+    s.print(text);
 }

@@ -102,8 +102,8 @@ int runEmu(const EmuOptions& options) {
     box.binds = emudevice::binds(state);
     if (!sandbox::enter(box, &error)) return problem(error);
 
-    std::cout << "[emu] sample device " << name << ", flash in " << shownState
-              << (created ? " (new copy of the sample device)" : " (kept from the last run)") << "\n";
+    std::cout << "[emu] sample device " + name + ", flash in " + shownState +
+                     (created ? " (new copy of the sample device)\n" : " (kept from the last run)\n");
     EmuSetup setup;
     setup.name = name;
     setup.channels = channels;
