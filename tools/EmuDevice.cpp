@@ -149,8 +149,8 @@ bool check(const std::string& root, std::string* error) {
         std::string problem;
         bool ok = ispsim::loadConfig(isp, &problem);
         ispsim::reset();
-        // The ISP stand-in's reason names the file and line itself.
-        if (!ok) return fail(error, problem.compare(0, isp.size(), isp) == 0 ? problem : isp + ": " + problem);
+        // The ISP stand-in's reason names the file (and the line) itself.
+        if (!ok) return fail(error, problem);
     }
     std::vector<int> ids;
     return channels(root, ids, error);

@@ -50,7 +50,7 @@ bool EmuSession::start() {
     if (!m_setup.ispConfig.empty()) {
         std::string error;
         if (!ispsim::loadConfig(m_setup.ispConfig, &error)) {
-            fail("ISP configuration " + m_setup.ispConfig + ": " + error);
+            fail(error);   // names the file (and the line)
             return false;
         }
     }
