@@ -55,6 +55,8 @@ void runInteractive(EmuSession& session, const std::string& history) {
     read_history(history.c_str());
     std::cout << "[emu] type help for the commands, quit to leave\n";
     for (;;) {
+        // Switches the sensor threads made while the user was typing.
+        session.reportSchemeChanges();
         std::string prompt = session.prompt();
         char* line = readline(prompt.c_str());
         if (line == NULL) {
