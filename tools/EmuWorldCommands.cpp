@@ -87,6 +87,9 @@ std::chrono::steady_clock::time_point watchdog() {
 
 void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
 
+// The host stand-in counts the sleeps of every thread together: N passes of
+// each channel's thread are N sleeps per channel. For a switch that must have
+// happened, wait scheme N is exact.
 void waitPasses(EmuSession& s, int passes) {
     unsigned long long target =
         hostsim::sleepCount() + static_cast<unsigned long long>(passes) * s.channels().size();
