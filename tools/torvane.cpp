@@ -11,6 +11,15 @@ int main(int argc, char** argv) {
     addStyleCheckCommand(app);
     addSchemeDumpCommand(app);
     addKeysCommand(app);
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::RuntimeError& e) {
+        return e.get_exit_code();  // a subcommand's own exit status
+    } catch (const CLI::ParseError& e) {
+        // Help and version exit 0; a wrong command line is a usage error (2),
+        // whatever kind of parse error it was.
+        app.exit(e);
+        return e.get_exit_code() == 0 ? 0 : 2;
+    }
     return 0;
 }
