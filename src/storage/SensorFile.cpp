@@ -6,6 +6,7 @@
 // leaves the previous file whole.
 #include "storage/SensorFile.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "diag/SensorDebug.h"
@@ -79,7 +80,14 @@ bool getshowBeawayFalg() { return __atomic_load_n(&g_bShoWBeawayFalg, __ATOMIC_R
 int keyValFromFile(char* file_name, KeyVal* p_pKeyval, u32 p_nKeyValNum) {
     KyFile file;
     SNS_ASSERT_MSG(file.open(file_name), "file_name(%s)\n", file_name);
-    size_t nSize = static_cast<size_t>(file.read(p_pKeyval, sizeof(KeyVal) * p_nKeyValNum));
+    // Read aside first: a file cut inside a record must not leave half of
+    // that record over the row's value.
+    const size_t nWanted = sizeof(KeyVal) * p_nKeyValNum;
+    KeyVal* pRead = static_cast<KeyVal*>(malloc(nWanted ? nWanted : 1));
+    int nRead = pRead ? file.read(pRead, static_cast<u32>(nWanted)) : -1;
+    size_t nSize = static_cast<size_t>(nRead);
+    if (nRead > 0) memcpy(p_pKeyval, pRead, nSize - nSize % sizeof(KeyVal));
+    free(pRead);
     SNS_ASSERT_MSG(nSize == sizeof(KeyVal)*p_nKeyValNum,
                    "file_name(%s) nSize(%d) sizeof(KeyVal) = %d, p_nKeyValNum(%d)\n", file_name,
                    static_cast<int>(nSize), static_cast<int>(sizeof(KeyVal)),

@@ -31,7 +31,8 @@ TORVANE_API bool getshowBeawayFalg();
 
 // Scheme files: p_nKeyValNum (p_nKeyValSum) raw 8-byte records, no header.
 // Failures are reported by assertions only; both return SNS_SUCCESS. A short
-// file overwrites only the records it holds.
+// file overwrites only the whole records it holds (a trailing part of a
+// record is ignored).
 TORVANE_API int keyValFromFile(char* file_name, KeyVal* p_pKeyval, u32 p_nKeyValNum);
 TORVANE_API int keyValToFile(char* file_name, KeyVal* p_pKeyval, u32 p_nKeyValSum);
 

@@ -73,6 +73,19 @@ TEST_F(SchemeFile, ShorterFileAssertsAndKeepsTheRest) {
                        "p_nKeyValNum(4)"));
 }
 
+// A file cut inside a record (a torn copy, a stray text) leaves that record
+// as it was instead of half overwritten.
+TEST_F(SchemeFile, FileCutInsideARecordLeavesThatRecordWhole) {
+    testfs::writeFile(name_, std::string("\x22\x00\x00\x00\x3c\x00\x00\x00\x21\x09\x7f", 11));
+    KeyVal back[2] = {{96, 7}, {2337, 128}};
+    EXPECT_EQ(SNS_SUCCESS, keyValFromFile(name_, back, 2));
+    EXPECT_EQ(34u, back[0].key);
+    EXPECT_EQ(60, back[0].value);
+    EXPECT_EQ(2337u, back[1].key);
+    EXPECT_EQ(128, back[1].value);
+    EXPECT_NE(std::string::npos, testfs::errorLog().find("nSize(11)"));
+}
+
 TEST_F(SchemeFile, MissingFileAssertsAndLeavesTheRow) {
     KeyVal back[1] = {{96, 7}};
     EXPECT_EQ(SNS_SUCCESS, keyValFromFile(name_, back, 1));
