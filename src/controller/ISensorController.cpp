@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
 #include "platform/DeviceType.h"
 #include "platform/GThread.h"
@@ -122,7 +123,12 @@ int ISensorController::notifyToVideo(int key, int value) {
     return m_pVideoStreamModule->notifySensorParam(channel, key, value);
 }
 
-int ISensorController::getSensorType() { return m_stSysConf.moduleConfig.nModuleId; }
+// The module id of the configuration; under m_objMutex, so a factory reset
+// that is loading the configuration again is waited for.
+int ISensorController::getSensorType() {
+    SNS_LOCK(m_objMutex);
+    return m_stSysConf.moduleConfig.nModuleId;
+}
 
 int ISensorController::getSensorStatus() {
     return m_nFlags.test(SensorFlags::initialized_flag) ? 1 : 0;

@@ -188,6 +188,12 @@ private:
     SysConfig m_stSysConf;
     int m_nCameraID;
     KyMutex m_objMutex;
+    // The scheme cache's own lock. The sensor thread takes only this one,
+    // for its switches and its look at the daily window; host operations
+    // take it after m_objMutex while they read or write the cache, and never
+    // while they wait for a busy claim, so neither side can block the other
+    // for longer than one operation.
+    KyMutex m_objCacheMutex;
     GThread* m_pSensorThread;
     // Read by the sensor thread while host threads change them: atomic, so a
     // pass always sees a whole value.

@@ -142,6 +142,7 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 count, bool incremen
 
 int ISensorController::setParameter(int key, int value, bool incremental) {
     SNS_LOCK(m_objMutex);
+    SNS_LOCK_CACHE(m_objCacheMutex);
     SNS_DBG("p_Parameters22222222222(%d, %d)\n", key, value);
     KeyVal entry;
     entry.key = static_cast<u32>(key);
@@ -187,6 +188,7 @@ int ISensorController::getKeyValFromCache(u32 row, u32 key, u32& value) {
 // is invalid; otherwise keyValToFile's status.
 int ISensorController::flush() {
     SNS_LOCK(m_objMutex);
+    SNS_LOCK_CACHE(m_objCacheMutex);
     int scheme = m_nCurScheme.load();
     if (static_cast<u32>(scheme) >= m_stSysConf.nSchemeSum) return 0;
     int check = paramCheck();

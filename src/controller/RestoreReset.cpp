@@ -41,6 +41,7 @@ void claimBusyBit(SensorFlags& flags, u32 bit) {
 // force).
 int ISensorController::restore(int p_nKey) {
     SNS_LOCK(m_objMutex);
+    SNS_LOCK_CACHE(m_objCacheMutex);
     SNS_DBG("p_nKey(%d)\n", p_nKey);
     u32 nValue = 0;
     int nPos = getKeyValFromCache(m_nCurScheme, p_nKey, nValue);
@@ -68,10 +69,9 @@ bool ISensorController::restoreAeMode() {
 // whole row was reloaded and applied.
 bool ISensorController::resetToLastParameters() {
     SNS_DBG("\n");
-    if (static_cast<u32>(m_nCurScheme) >= m_stSysConf.nSchemeSum) return true;
-
     SNS_LOCK(m_objMutex);
     claimBusyBit(m_nFlags, SensorFlags::reloading_flag);
+    SNS_LOCK_CACHE(m_objCacheMutex);
     // Taken again under the claim: no switch can change it from here on, so
     // the file read and the row written are the same scheme.
     int nScheme = m_nCurScheme;
@@ -104,8 +104,11 @@ bool ISensorController::resetParameters() {
     SNS_DBG("resetting\n");
     claimBusyBit(m_nFlags, SensorFlags::resetting_flag);
 
-    SNS_ASSERT_MSG(SNS_SUCCESS == switch_to(m_stSysConf.nSchemeSum), "m_stSysConf.nSchemeSum(%d)\n",
-                   m_stSysConf.nSchemeSum);
+    {
+        SNS_LOCK_CACHE(m_objCacheMutex);
+        SNS_ASSERT_MSG(SNS_SUCCESS == switch_to(m_stSysConf.nSchemeSum), "m_stSysConf.nSchemeSum(%d)\n",
+                       m_stSysConf.nSchemeSum);
+    }
     removeAllSchemeFiles();
     uinit();
     // A sensor thread that would not stop keeps the controller started with
@@ -118,7 +121,7 @@ bool ISensorController::resetParameters() {
     }
 
     std::vector<ModuleConfigure> vecModules;
-    if (g_nDebugLevel > 5) {
+    if (debugLevel() > 5) {
         // The machine information does not change while the host runs: the
         // record read at construction names the hardware.
         ModuleConfigureParser::parse(kModuleConfigFile, m_objMachineInfo.getHardwareModel(),

@@ -3,7 +3,10 @@
 // scheme and parameter-mode accessors.
 //
 // Rows 0 .. nSchemeSum - 1 are the user schemes, row nSchemeSum the factory
-// row. A whole-scheme application is claimed on the flag word before it
+// row. Every caller of switch_to and LPR_switch_to holds the cache lock
+// (m_objCacheMutex), so no host operation reads or writes the cache while a
+// row is applied, and none ever sees switching_flag set by another thread.
+// A whole-scheme application is claimed on the flag word before it
 // starts (SensorFlags::tryClaim): the host side waits for its claim here, the
 // sensor thread skips its pass when the claim fails, so two applications never
 // interleave and the ISP never holds a mixture of two schemes.
@@ -97,6 +100,7 @@ int ISensorController::LPR_switch_to(int p_nScheme) {
 // midnight), 2 otherwise, also when row 1 does not exist or is too short to
 // hold a window. The schedule state is always 1. Returns SNS_SUCCESS.
 int ISensorController::judgeCurScheme(int& p_nScheme, int& p_nSchedule) {
+    SNS_LOCK_CACHE(m_objCacheMutex);
     KyTime stNow = KyDeviceTime::getCurrentTime();
     u32 nNow = timeOfDay(stNow.hour, stNow.minute);
     p_nScheme = kSchemeOutsideWindow;
@@ -119,6 +123,7 @@ bool ISensorController::setParamScheme(int p_nScheme) {
                    p_nScheme);
     if (!isCachedScheme(p_nScheme, m_ppUserKeyVal, m_stSysConf.nSchemeSum)) return false;
     while (!m_nFlags.tryClaim(SensorFlags::switching_flag)) waitBusyStep();
+    SNS_LOCK_CACHE(m_objCacheMutex);
     return SNS_SUCCESS == switch_to(p_nScheme, false);
 }
 

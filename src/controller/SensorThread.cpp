@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
 #include "platform/TavrelTime.h"
 
@@ -45,9 +46,10 @@ private:
 
 }  // namespace
 
-// One pass; always 0. Takes no lock: it coordinates with the host's
-// operations only through the claim on the flag word, made after the scheme
-// due has been compared with the scheme in force. A pass counts itself as
+// One pass; always 0. Takes no lock of the host's: it coordinates with the
+// host's operations through the claim on the flag word, made after the
+// scheme due has been compared with the scheme in force, and holds the cache
+// lock from its claim to the end of its switch. A pass counts itself as
 // running before it looks at uninitializing_flag and touches nothing once
 // that flag is set, so after uinit has set the flag and seen no pass running,
 // none can reach the buffers.
@@ -62,6 +64,7 @@ int ISensorController::sensorThread() {
     if (m_bDNSwitch) {
         nScheme = schemeOfDNState(*this);
         if (nScheme == m_nCurScheme) return 0;
+        SNS_LOCK_CACHE(m_objCacheMutex);
         if (!claimPassSwitch(m_nFlags)) return 0;
         SNS_DBG("SCHEME: auto switch_to(%d)\n", nScheme);
         SNS_ASSERT_MSG(SNS_SUCCESS == switch_to(nScheme), "nScheme(%d)\n", nScheme);
@@ -72,6 +75,7 @@ int ISensorController::sensorThread() {
     SNS_ASSERT_MSG(SNS_SUCCESS == judgeCurScheme(nScheme, nSchedule), "nScheme(%d)\n", nScheme);
     if (!m_bLprDevice) {
         if (nScheme == m_nCurScheme) return 0;
+        SNS_LOCK_CACHE(m_objCacheMutex);
         if (!claimPassSwitch(m_nFlags)) return 0;
         SNS_DBG("SCHEME: auto switch_to(%d)\n", nScheme);
         SNS_ASSERT_MSG(SNS_SUCCESS == switch_to(nScheme), "nScheme(%d)\n", nScheme);
@@ -81,6 +85,7 @@ int ISensorController::sensorThread() {
     // scheme onto the ISP (the first switch after construction always does).
     if (nSchedule != 0) {
         if (nSchedule == m_nLastSchedule && nScheme == m_nCurScheme) return 0;
+        SNS_LOCK_CACHE(m_objCacheMutex);
         if (!claimPassSwitch(m_nFlags)) return 0;
         SNS_DBG("SCHEME: auto switch_to(%d)\n", nScheme);
         if (nSchedule == m_nLastSchedule) {
@@ -93,6 +98,7 @@ int ISensorController::sensorThread() {
     }
     nScheme = schemeOfDNState(*this);
     if (nSchedule == m_nLastSchedule && nScheme == m_nCurScheme) return 0;
+    SNS_LOCK_CACHE(m_objCacheMutex);
     if (!claimPassSwitch(m_nFlags)) return 0;
     LPR_switch_to(nScheme);
     m_nLastSchedule = nSchedule;

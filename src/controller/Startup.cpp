@@ -10,6 +10,7 @@
 
 #include "config/FactoryDefaults.h"
 #include "controller/SensorKeys.h"
+#include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
 #include "platform/DeviceType.h"
 #include "platform/GThread.h"
@@ -158,7 +159,10 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
     // The fixed mode starts in scheme 0; the automatic modes get their first
     // scheme from the pass below. The thread is not running yet, so neither
     // needs to claim the switch.
-    if (!m_bDNSwitch && !m_bScheduleSwitch) switch_to(0, false);
+    if (!m_bDNSwitch && !m_bScheduleSwitch) {
+        SNS_LOCK_CACHE(m_objCacheMutex);
+        switch_to(0, false);
+    }
     sensorThread();
     SNS_ASSERT(m_pSensorThread->start());
 

@@ -46,6 +46,7 @@ int itemToInt(const std::string& item) { return keyval_number(item.c_str()); }
 // ones that fit are applied.
 int ISensorController::setParameters(const std::string& text, bool incremental) {
     SNS_LOCK(m_objMutex);
+    SNS_LOCK_CACHE(m_objCacheMutex);
     SNS_DBG("p_Parameters1111111111(%s)\n", text.c_str());
     u32 count = 0;
     u32 capacity = m_pstKeyValTmp != NULL ? m_nKeyValSum : 0;
@@ -79,6 +80,7 @@ bool ISensorController::getParameters(const std::string& keys, std::string& resu
 // command. False when the ISP refuses the read.
 bool ISensorController::getParameter(int p_nKey, int& p_nVal) {
     SNS_LOCK(m_objMutex);
+    SNS_LOCK_CACHE(m_objCacheMutex);
     SNS_DBG("p_nKey(%d)\n", p_nKey);
     u32 cached = 0;
     if (-1 != getKeyValFromCache(static_cast<u32>(m_nCurScheme.load()), static_cast<u32>(p_nKey),
@@ -105,6 +107,7 @@ bool ISensorController::getParameter(int p_nKey, int& p_nVal) {
 // there is nothing to dump: text is left as it was and the result is false.
 bool ISensorController::getAllParameters(std::string& text) {
     SNS_LOCK(m_objMutex);
+    SNS_LOCK_CACHE(m_objCacheMutex);
     int scheme = m_nCurScheme.load();
     if (m_ppUserKeyVal == NULL || scheme < 0 || static_cast<u32>(scheme) > m_stSysConf.nSchemeSum)
         return false;

@@ -23,5 +23,7 @@ private:
 
 // Holds mutex until the end of the enclosing scope.
 #define SNS_LOCK(mutex) KyMutexManager objLockGuard_(&(mutex), __FILE__, __LINE__)
+// The controller's scheme-cache lock, in the same scope as SNS_LOCK or alone.
+#define SNS_LOCK_CACHE(mutex) KyMutexManager objCacheGuard_(&(mutex), __FILE__, __LINE__)
 
 #endif

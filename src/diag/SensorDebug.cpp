@@ -72,10 +72,11 @@ void setSwitches(int level, bool enAssert) {
     __atomic_store_n(&g_bEnAssert, enAssert, __ATOMIC_RELAXED);
 }
 
-int debugLevel() { return __atomic_load_n(&g_nDebugLevel, __ATOMIC_RELAXED); }
 bool assertEnabled() { return __atomic_load_n(&g_bEnAssert, __ATOMIC_RELAXED); }
 
 }  // namespace
+
+int debugLevel() { return __atomic_load_n(&g_nDebugLevel, __ATOMIC_RELAXED); }
 
 void updateDebugLevel() {
     if (access(kSwitchFile, F_OK) != 0) {

@@ -20,6 +20,8 @@ extern "C" TORVANE_API bool g_bEnAssert;    // a failed assertion stops the proc
 
 // Re-reads the debug switch file into g_nDebugLevel and g_bEnAssert.
 extern "C" TORVANE_API void updateDebugLevel();
+// g_nDebugLevel as it stands; safe while another thread re-reads the file.
+int debugLevel();
 
 enum SensorTraceKind {
     SNS_TRACE_ASSERT,

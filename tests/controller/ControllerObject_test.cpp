@@ -2,6 +2,7 @@
 // with the zoom/focus lock and the busy bits, the video notification, the
 // accessors, the thread body holder and the flag word under contention.
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <typeinfo>
@@ -71,6 +72,22 @@ TEST_F(ControllerObject, StatusAndTypeBeforeStartUp) {
     A::flags(c).clearAll();
     EXPECT_EQ(0, c.getSensorStatus());
     c.printDebugMsg();
+}
+
+// The module id is read under the controller's mutex, so a factory reset
+// that loads the configuration again is waited for.
+TEST_F(ControllerObject, SensorTypeWaitsForTheControllersMutex) {
+    ISensorController c;
+    A::sysConf(c).moduleConfig.nModuleId = 7;
+    A::mutex(c).Lock(__FILE__, __LINE__);
+    std::atomic<int> type(-1);
+    std::thread reader([&] { type = c.getSensorType(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(-1, type.load());
+    A::sysConf(c).moduleConfig.nModuleId = 9;
+    A::mutex(c).Unlock(__FILE__, __LINE__);
+    reader.join();
+    EXPECT_EQ(9, type.load());
 }
 
 TEST_F(ControllerObject, DoIaCmdAddressesChannelMinusOneAndReturnsTheStatus) {

@@ -2,6 +2,7 @@
 // number-plate sequence, the busy claim, and a host setParamScheme racing the
 // running thread's switches without ever leaving a mixture of two schemes.
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -108,6 +109,28 @@ TEST_F(SensorThread, PassSkipsItsSwitchWhileAnotherHoldsTheBusyClaim) {
     }
     c.sensorThread();
     EXPECT_EQ(1, Access::curScheme(c));
+}
+
+// A host operation on the cache (it holds the cache lock) and the thread's
+// switch never overlap: the pass that is due waits, changes nothing
+// meanwhile, and switches once the operation is over.
+TEST_F(SensorThread, PassSwitchWaitsForAHostOperationOnTheCache) {
+    enterMode(kModeDayNight);
+    setCached(34, 60, 1);
+    ispsim::setDNState(0, 1);
+    ispsim::clearLog();
+    Access::cacheMutex(c).Lock(__FILE__, __LINE__);
+    std::thread pass([this] { c.sensorThread(); });
+    // Let the pass reach the lock: the state read is its last step before.
+    while (ispsim::callCount() == 0) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(0, Access::curScheme(c));
+    EXPECT_FALSE(Access::flags(c).test(SensorFlags::switching_flag));
+    EXPECT_TRUE(ispSets().empty());
+    Access::cacheMutex(c).Unlock(__FILE__, __LINE__);
+    pass.join();
+    EXPECT_EQ(1, Access::curScheme(c));
+    EXPECT_EQ((Sets{{34, 60}}), ispSets());
 }
 
 TEST_F(SensorThread, ScheduleModeSwitchesByTheDailyWindow) {

@@ -9,8 +9,13 @@
 #include <string.h>
 #include <time.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -111,6 +116,44 @@ struct StartedController {
         return std::vector<KeyVal>(r, r + Access::keyValSum(*c));
     }
     std::vector<KeyVal> factoryRow() { return row(Access::sysConf(*c).nSchemeSum); }
+};
+
+// Fails the run (abort with a message) when `progress` does not move for
+// `quiet` seconds: a deadlock or a wait that never ends. A hung test cannot
+// be cancelled, so it stops the process rather than waiting for ctest's
+// time-out.
+class Watchdog {
+public:
+    Watchdog(const std::atomic<long>& progress, int quiet) : m_progress(progress), m_thread([this, quiet] {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        long last = -1;
+        int still = 0;
+        while (!m_stop) {
+            m_wake.wait_for(lock, std::chrono::seconds(1));
+            long now = m_progress.load();
+            still = (now == last) ? still + 1 : 0;
+            last = now;
+            if (still >= quiet) {
+                fprintf(stderr, "watchdog: no progress for %d s, the test is hung\n", quiet);
+                abort();
+            }
+        }
+    }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+private:
+    const std::atomic<long>& m_progress;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_thread;
 };
 
 }  // namespace reliability

@@ -15,6 +15,7 @@ struct SensorControllerTestAccess {
     static SysConfig& sysConf(C& c) { return c.m_stSysConf; }
     static int& cameraId(C& c) { return c.m_nCameraID; }
     static KyMutex& mutex(C& c) { return c.m_objMutex; }
+    static KyMutex& cacheMutex(C& c) { return c.m_objCacheMutex; }
     static GThread*& thread(C& c) { return c.m_pSensorThread; }
     static std::atomic<int>& lastScheme(C& c) { return c.m_nLastScheme; }
     static std::atomic<int>& curScheme(C& c) { return c.m_nCurScheme; }
