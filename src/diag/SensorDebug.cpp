@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -58,7 +59,16 @@ void formatText(char* buffer, size_t size, const char* fmt, va_list args) {
     if (n < 0) buffer[0] = '\0';
 }
 
+// The error log's name must hold a regular file or nothing: a link or a
+// FIFO planted there is removed first, so a record never goes through a link
+// to another file and never waits for a reader.
+void removeForeignErrorLog() {
+    struct stat info;
+    if (lstat(kErrorLog, &info) == 0 && !S_ISREG(info.st_mode)) unlink(kErrorLog);
+}
+
 void logRecords(const char* tag, const char* first, const char* second) {
+    removeForeignErrorLog();
     KyLogger logger;
     logger.init(kErrorLog, kErrorLogSize, kErrorLogFiles);
     logger.writeLog(tag, first);
@@ -83,6 +93,10 @@ void updateDebugLevel() {
         setSwitches(1, false);
         return;
     }
+    // Only a regular file is read (through a link too): opening a FIFO would
+    // wait for a writer, and a device could give an endless line.
+    struct stat info;
+    if (stat(kSwitchFile, &info) != 0 || !S_ISREG(info.st_mode)) return;
     KyFile file;
     if (!file.open(kSwitchFile, KyFile::modeRead)) return;
     std::string line = KyFile::ReadOneLine(file.getFileHandle());
