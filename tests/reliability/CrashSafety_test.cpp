@@ -107,7 +107,7 @@ pid_t startSaver(ISensorController& c, u32 first, int ready) {
 }
 
 TEST_F(CrashSafety, KilledSavesLeaveEveryFileWholeOldOrNew) {
-    const long kills = budget("TORVANE_CRASH_KILLS", 3000, 1500, 1000, 300);
+    const long kills = budget("TORVANE_CRASH_KILLS", 5000, 2000, 1000, 1000);
     const unsigned seed = reliability::seed("TORVANE_CRASH_SEED");
     std::mt19937 random(seed);
     printf("crash safety: %ld kills, seed %u (TORVANE_CRASH_SEED=%u reruns it)\n", kills, seed, seed);

@@ -120,7 +120,7 @@ protected:
 };
 
 TEST_F(Stress, HostThreadsAndSensorThreadsKeepEveryInvariant) {
-    const long seconds = budget("TORVANE_STRESS_SECONDS", 20, 10, 20, 3);
+    const long seconds = budget("TORVANE_STRESS_SECONDS", 20, 10, 20, 5);
     const unsigned seed = reliability::seed("TORVANE_STRESS_SEED");
     printf("stress: %ld s, %d host threads on 2 controllers, seed %u\n", seconds, kHostThreads, seed);
 
