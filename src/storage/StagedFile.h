@@ -3,7 +3,9 @@
 // "sensor*" pattern also removes a leftover of a scheme file); commit()
 // flushes that file to the device and renames it over the name. Until the
 // rename succeeds the old file stays as it was; an uncommitted temporary is
-// removed when the object is destroyed.
+// removed when the object is destroyed. One staged write runs at a time in
+// the process (from open to commit or destruction), so writers of the same
+// name never share its temporary.
 #ifndef TORVANE_STORAGE_STAGEDFILE_H
 #define TORVANE_STORAGE_STAGEDFILE_H
 
@@ -29,11 +31,13 @@ private:
     StagedFile(const StagedFile&);
     StagedFile& operator=(const StagedFile&);
     void discard();
+    void release();
 
     KyFile m_objFile;
     std::string m_strPath;
     std::string m_strTempPath;
     bool m_bOpen;
+    bool m_bStaging;  // holds the process-wide staging lock
 };
 
 #endif

@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -154,6 +155,35 @@ TEST_F(CrashSafety, KilledSavesLeaveEveryFileWholeOldOrNew) {
     save(c, next + 1);
     for (const std::string& path : {schemeFile(0), schemeFile(1), std::string(kVersionFile)})
         EXPECT_FALSE(testfs::exists(path + ".tmp")) << path;
+}
+
+// Two controllers starting at once both write the version file: the file is
+// always whole (4 bytes) for a reader, and neither write is refused.
+TEST_F(CrashSafety, ConcurrentVersionWritesNeverExposeAPartialFile) {
+    const long rounds = 1000;
+    ASSERT_EQ(0, setVersion(8));
+    testfs::removeFile("/mnt/mtd/log/SensorError.log");
+    std::atomic<bool> stop(false);
+    std::atomic<long> torn(0), failed(0);
+    std::thread reader([&] {
+        while (!stop) {
+            std::string bytes = testfs::readFile(kVersionFile);
+            if (bytes.size() != sizeof(u32)) ++torn;
+        }
+    });
+    std::vector<std::thread> writers;
+    for (u32 v : {8u, 9u}) {
+        writers.emplace_back([&, v] {
+            for (long i = 0; i < rounds; ++i)
+                if (setVersion(v) != 0) ++failed;
+        });
+    }
+    for (std::thread& t : writers) t.join();
+    stop = true;
+    reader.join();
+    EXPECT_EQ(0, torn.load()) << "reads of a version file that was not 4 bytes";
+    EXPECT_EQ(0, failed.load()) << "version writes refused";
+    EXPECT_EQ("", testfs::errorLog());
 }
 
 // The scheme folder on a device with no room left while a started camera
