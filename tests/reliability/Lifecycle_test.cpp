@@ -28,6 +28,15 @@ int entries(const char* folder) {
 int openDescriptors() { return entries("/proc/self/fd") - 1; }
 int threads() { return entries("/proc/self/task"); }
 
+// The thread count once it reaches `expected`, or after 10 s the count as it
+// stands. A joined thread can stay listed a moment longer: under qemu-arm the
+// join returns when the emulated thread ends, before its host thread exits.
+int threadsSettledAt(int expected) {
+    for (int i = 0; i < 10000 && threads() != expected; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return threads();
+}
+
 // Leaked blocks so far (AddressSanitizer build); 0 elsewhere.
 int leakCheck() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -47,22 +56,24 @@ TEST_F(Lifecycle, InitUinitAndFactoryResetCyclesLeaveNothingBehind) {
     std::unique_ptr<ISensorController> c(new ISensorController);
     c->setChannelID(1);
     c->setVideoStreamModule(&video);
+    const int tasks = threads();
     // One cycle first, so one-time allocations of the libraries are made.
     ASSERT_TRUE(c->init(module));
     c->uinit();
     ASSERT_EQ(0, leakCheck());
-    const int fds = openDescriptors(), tasks = threads();
+    ASSERT_EQ(tasks, threadsSettledAt(tasks));
+    const int fds = openDescriptors();
     ASSERT_GT(fds, 0);
     ASSERT_GT(tasks, 0);
 
     for (long i = 0; i < cycles; ++i) {
         ASSERT_TRUE(c->init(module));
         ASSERT_EQ(1, c->getSensorStatus());
-        ASSERT_EQ(tasks + 1, threads()) << "cycle " << i << ": one sensor thread";
+        ASSERT_EQ(tasks + 1, threadsSettledAt(tasks + 1)) << "cycle " << i << ": one sensor thread";
         c->uinit();
         ASSERT_EQ(0, c->getSensorStatus());
         ASSERT_EQ(fds, openDescriptors()) << "after init/uinit cycle " << i;
-        ASSERT_EQ(tasks, threads()) << "after init/uinit cycle " << i;
+        ASSERT_EQ(tasks, threadsSettledAt(tasks)) << "after init/uinit cycle " << i;
     }
     EXPECT_EQ(0, leakCheck()) << "blocks leaked by " << cycles << " init/uinit cycles";
 
@@ -71,12 +82,12 @@ TEST_F(Lifecycle, InitUinitAndFactoryResetCyclesLeaveNothingBehind) {
         ASSERT_TRUE(c->resetParameters()) << "reset " << i;
         ASSERT_EQ(1, c->getSensorStatus());
         ASSERT_EQ(fds, openDescriptors()) << "after factory reset " << i;
-        ASSERT_EQ(tasks + 1, threads()) << "after factory reset " << i;
+        ASSERT_EQ(tasks + 1, threadsSettledAt(tasks + 1)) << "after factory reset " << i;
     }
     c->uinit();
     c.reset();
     EXPECT_EQ(fds, openDescriptors());
-    EXPECT_EQ(tasks, threads());
+    EXPECT_EQ(tasks, threadsSettledAt(tasks));
     EXPECT_EQ(0, leakCheck()) << "blocks leaked by " << cycles << " factory resets";
     printf("lifecycle: %ld init/uinit cycles and %ld factory resets; %d descriptors and %d threads before "
            "and after\n", cycles, cycles, fds, tasks);
