@@ -37,6 +37,18 @@ int threadsSettledAt(int expected) {
     return threads();
 }
 
+// The thread count once it has not changed for 100 ms (at most 10 s).
+int steadyThreads() {
+    int last = threads();
+    for (int still = 0, i = 0; still < 100 && i < 10000; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        int now = threads();
+        still = now == last ? still + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
 // Leaked blocks so far (AddressSanitizer build); 0 elsewhere.
 int leakCheck() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -56,13 +68,12 @@ TEST_F(Lifecycle, InitUinitAndFactoryResetCyclesLeaveNothingBehind) {
     std::unique_ptr<ISensorController> c(new ISensorController);
     c->setChannelID(1);
     c->setVideoStreamModule(&video);
-    const int tasks = threads();
-    // One cycle first, so one-time allocations of the libraries are made.
+    // One cycle first, so one-time allocations of the libraries are made (and
+    // ThreadSanitizer starts its own thread with the first one created).
     ASSERT_TRUE(c->init(module));
     c->uinit();
     ASSERT_EQ(0, leakCheck());
-    ASSERT_EQ(tasks, threadsSettledAt(tasks));
-    const int fds = openDescriptors();
+    const int fds = openDescriptors(), tasks = steadyThreads();
     ASSERT_GT(fds, 0);
     ASSERT_GT(tasks, 0);
 
