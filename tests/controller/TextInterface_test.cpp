@@ -136,6 +136,24 @@ TEST_F(TextInterface, OtherUncachedKeysAreReadFromTheIsp) {
     EXPECT_EQ(IA_CMD_OPT_GET, log[0].opt);
 }
 
+// Regression: a key read from the ISP with a record command's number (the
+// camera version text, a day/night record, the command list, the sensor
+// check) had the whole record written over the caller's one int. Found by
+// fuzz/text_interface (corpus entry getparameters-record-commands).
+TEST_F(TextInterface, KeysOfRecordCommandsAreReadIntoRoomForTheRecord) {
+    ispsim::setVersionText(0, std::string(IA_CAMERA_VERSION_LEN - 1, 'v'));
+    ispsim::setDynamic(0, 49, 1, {1, 2, 3});
+    for (int key : {int(IA_CMD_CAMERA_VERSION), 145, 149, int(IA_CMD_SENSOR_CHECK),
+                    int(IA_CMD_DYNAMIC_PARAMS_CMDS_GET)}) {
+        int values[3] = {-7, -7, -7};
+        c->getParameter(key, values[1]);
+        EXPECT_EQ(-7, values[0]) << key;
+        EXPECT_EQ(-7, values[2]) << key;
+    }
+    std::string result;
+    EXPECT_TRUE(c->getParameters("(2496,145,4112)", result));
+}
+
 TEST_F(TextInterface, GetParameterWithoutASchemeAsksTheIsp) {
     Access::curScheme(*c) = -1;
     ispsim::setValue(0, 34, 9);
