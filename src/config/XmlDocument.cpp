@@ -1,11 +1,149 @@
 // XmlDocument: parse from memory and print, over TinyXML's own parser and
-// printer.
+// printer, with the nesting measured before the parser recurses.
 #include "config/XmlDocument.h"
+
+#include <string.h>
+
+#include <vector>
+
+#include "diag/SensorDebug.h"
+
+namespace {
+
+// Past the first occurrence of end at or after p; NULL when there is none.
+const char* skipPast(const char* p, const char* end) {
+    const char* found = strstr(p, end);
+    return found ? found + strlen(end) : NULL;
+}
+
+}  // namespace
+
+// The scan follows TinyXML's parser step by step, using its own character
+// rules (whitespace, names, multi-byte sequences, entities), and counts the
+// element levels it opens; where the parser would stop with an error the
+// scan stops too, so the depth is that of what the parser would build.
+unsigned XmlDocument::nestingDepth(const char* text, TiXmlEncoding encoding) {
+    unsigned depth = 0;
+    unsigned deepest = 0;
+    const char* p = text ? SkipWhiteSpace(text, encoding) : NULL;
+    while (p && *p) {
+        if (*p != '<') {
+            if (depth == 0) break;  // text outside the root ends the parse
+            // An element's text runs to the next '<', read character by
+            // character.
+            p = SkipWhiteSpace(p, encoding);
+            while (p && *p && *p != '<') {
+                if (IsWhiteSpace(*p)) {
+                    ++p;
+                } else {
+                    char value[4];
+                    int length = 0;
+                    p = GetChar(p, value, &length, encoding);
+                }
+            }
+            continue;
+        }
+        if (depth > 0 && p[1] == '/') {
+            // The end tag of the open element: its name, blanks, '>'.
+            --depth;
+            p = skipPast(p, ">");
+        } else if (StringEqual(p, "<?xml", true, encoding)) {
+            p = skipDeclaration(p + 5, encoding);
+        } else if (StringEqual(p, "<!--", false, encoding)) {
+            p = skipPast(p + 4, "-->");
+        } else if (StringEqual(p, "<![CDATA[", false, encoding)) {
+            p = skipPast(p + 9, "]]>");
+        } else if (StringEqual(p, "<!", false, encoding) ||
+                   !(IsAlpha(static_cast<unsigned char>(p[1]), encoding) || p[1] == '_')) {
+            p = skipPast(p + 1, ">");  // any other markup runs to the next '>'
+        } else {
+            bool bEmpty = false;
+            ++depth;
+            if (depth > deepest) deepest = depth;
+            p = skipStartTag(p + 1, encoding, &bEmpty);
+            if (bEmpty) --depth;
+        }
+        if (p) p = SkipWhiteSpace(p, encoding);
+    }
+    return deepest;
+}
+
+// After "<?xml": the three known attributes are read with their quoted
+// values, anything else word by word, up to the closing '>'. (TinyXML's
+// StringEqual must not be called at the end of the text: it asserts.)
+const char* XmlDocument::skipDeclaration(const char* p, TiXmlEncoding encoding) {
+    while (p && *p) {
+        if (*p == '>') return p + 1;
+        p = SkipWhiteSpace(p, encoding);
+        if (!p || !*p) return NULL;
+        if (StringEqual(p, "version", true, encoding) || StringEqual(p, "encoding", true, encoding) ||
+            StringEqual(p, "standalone", true, encoding)) {
+            p = skipAttribute(p, encoding);
+        } else {
+            while (*p && *p != '>' && !IsWhiteSpace(*p)) ++p;
+        }
+    }
+    return NULL;
+}
+
+// After an element's '<': the name, then attributes up to "/>" (an empty
+// element, *empty set) or '>'; NULL where the parser stops.
+const char* XmlDocument::skipStartTag(const char* p, TiXmlEncoding encoding, bool* empty) {
+    std::string name;
+    p = SkipWhiteSpace(p, encoding);
+    if (p) p = ReadName(p, &name, encoding);
+    while (p && *p) {
+        p = SkipWhiteSpace(p, encoding);
+        if (!p || !*p) return NULL;
+        if (*p == '/') {
+            if (p[1] != '>') return NULL;
+            *empty = true;
+            return p + 2;
+        }
+        if (*p == '>') return p + 1;
+        p = skipAttribute(p, encoding);
+    }
+    return NULL;
+}
+
+// One attribute: name, '=', and a quoted value (read character by
+// character to its quote) or an unquoted one (to a blank, '/' or '>').
+const char* XmlDocument::skipAttribute(const char* p, TiXmlEncoding encoding) {
+    std::string name;
+    p = SkipWhiteSpace(p, encoding);
+    if (p) p = ReadName(p, &name, encoding);
+    if (p) p = SkipWhiteSpace(p, encoding);
+    if (!p || *p != '=') return NULL;
+    p = SkipWhiteSpace(p + 1, encoding);
+    if (!p || !*p) return NULL;
+    if (*p == '\'' || *p == '"') {
+        const char quote = *p++;
+        while (p && *p && *p != quote) {
+            char value[4];
+            int length = 0;
+            p = GetChar(p, value, &length, encoding);
+        }
+        return p && *p ? p + 1 : NULL;
+    }
+    while (*p && !IsWhiteSpace(*p) && *p != '/' && *p != '>') {
+        if (*p == '\'' || *p == '"') return NULL;
+        ++p;
+    }
+    return p;
+}
 
 bool XmlDocument::LoadMem(const char* text, TiXmlEncoding encoding) {
     // TinyXML's Parse appends to what the document holds.
     Clear();
-    Parse(text, NULL, encoding);
+    const char* szText = text ? text : "";
+    const size_t nLen = strlen(szText);
+    std::vector<char> padded(nLen + XML_TEXT_PADDING, '\0');
+    memcpy(&padded[0], szText, nLen);
+    const unsigned nDepth = nestingDepth(&padded[0], encoding);
+    SNS_ASSERT_MSG(nDepth <= XML_NESTING_MAX, "xml nesting depth(%u) above %u: document refused\n",
+                   nDepth, static_cast<unsigned>(XML_NESTING_MAX));
+    if (nDepth > XML_NESTING_MAX) return false;
+    Parse(&padded[0], NULL, encoding);
     return !Error();
 }
 

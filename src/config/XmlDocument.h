@@ -1,6 +1,13 @@
 // XmlDocument: a TinyXML document with the two operations the style code
 // needs by name: parsing a NUL-terminated text from memory and printing the
 // whole document into a string.
+//
+// TinyXML's parser, printer, copy and destructor recurse once per level of
+// element nesting, so a deeply nested document would overflow the stack of
+// the thread that reads it (a camera thread may have only a few hundred KiB).
+// LoadMem measures the nesting first and refuses a document nested deeper
+// than XML_NESTING_MAX with an assertion report; parsing, merging and
+// printing a document at the limit stay far inside a 256 KiB stack.
 #ifndef TORVANE_CONFIG_XMLDOCUMENT_H
 #define TORVANE_CONFIG_XMLDOCUMENT_H
 
@@ -8,14 +15,36 @@
 
 #include <tinyxml.h>
 
+// Deepest element nesting LoadMem accepts (the style documents use 4).
+enum { XML_NESTING_MAX = 64 };
+
 class XmlDocument : public TiXmlDocument {
 public:
     // Replaces the content of this document by text (NULL counts as empty);
-    // true when it parsed without error. On an error the document keeps what TinyXML read.
+    // true when it parsed without error. On an error the document keeps what
+    // TinyXML read; a document nested deeper than XML_NESTING_MAX is reported
+    // and not parsed at all (the document stays empty).
     bool LoadMem(const char* text, TiXmlEncoding encoding);
 
     // The whole document as text, replacing the content of text.
     void getXmlString(std::string& text) const;
+
+    // The deepest element nesting that TinyXML's parser reaches on text,
+    // found with TinyXML's own reading rules (names, quoted values, comments,
+    // character data, declarations, multi-byte sequences) without building a
+    // document; the scan stops where the parser would stop with an error.
+    // text must be followed by at least XML_TEXT_PADDING NUL bytes.
+    static unsigned nestingDepth(const char* text, TiXmlEncoding encoding);
+
+    // TinyXML takes the length of a multi-byte sequence from its lead byte
+    // and steps over that many bytes even where the text ends among them; a
+    // text that ends in this many NUL bytes stops it whatever it steps over.
+    enum { XML_TEXT_PADDING = 4 };
+
+private:
+    static const char* skipDeclaration(const char* p, TiXmlEncoding encoding);
+    static const char* skipStartTag(const char* p, TiXmlEncoding encoding, bool* empty);
+    static const char* skipAttribute(const char* p, TiXmlEncoding encoding);
 };
 
 #endif
