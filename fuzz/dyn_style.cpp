@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "FuzzDevice.h"
+#include "support/GuardedText.h"
 #include "config/DnaStyle.h"
 #include "config/FactoryDefaults.h"
 #include "platform/ia_ioctrl.h"
@@ -106,14 +107,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     readHeader(parts[0], wdr, beaway, capacity);
     setshowBeawayFalg(beaway);
 
-    std::vector<char> style(parts[1].c_str(), parts[1].c_str() + strlen(parts[1].c_str()) + 1);
+    // The style ends at a guard page, so that a parser reading past it faults.
+    GuardedText style(parts[1]);
     std::string adjusted;
-    getDnaStyle(1, style.data(), adjusted, wdr);
+    getDnaStyle(1, style.get(), adjusted, wdr);
 
     // Exactly `capacity` entries on the heap: one more is an overflow.
     KeyVal* list = static_cast<KeyVal*>(malloc((capacity ? capacity : 1) * sizeof(KeyVal)));
     u32 count = 0;
-    getFctData(1, style.data(), list, &count, wdr, capacity);
+    getFctData(1, style.get(), list, &count, wdr, capacity);
     if (count > capacity) abort();
     free(list);
     return 0;

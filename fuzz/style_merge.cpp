@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FuzzDevice.h"
+#include "support/GuardedText.h"
 #include "config/StyleMerge.h"
 
 namespace {
@@ -27,10 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memset(&config, 0, sizeof(config));
     strncpy(config.szDetail, parts[0].c_str(), sizeof(config.szDetail) - 1);
 
-    // The style as start-up holds it: a heap text the merge replaces.
+    // The style as start-up holds it: a heap text the merge replaces. The
+    // diversity text ends at a guard page, so that a parser reading past it
+    // faults.
     char* style = strdup(parts[1].c_str());
-    std::vector<char> diversity(parts[2].c_str(), parts[2].c_str() + strlen(parts[2].c_str()) + 1);
-    mergeStyle(&config, &style, diversity.data());
+    GuardedText diversity(parts[2]);
+    mergeStyle(&config, &style, diversity.get());
     if (style == NULL) abort();
 
     // The merged text is what the next start-up's merge would read. (Its

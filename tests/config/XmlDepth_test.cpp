@@ -18,6 +18,7 @@
 #include "config/StyleMerge.h"
 #include "config/XmlDocument.h"
 #include "support/DeviceFs.h"
+#include "support/GuardedText.h"
 #include "support/XmlTree.h"
 
 namespace {
@@ -149,14 +150,12 @@ TEST_F(XmlDepth, MergeOfARefusedStyleKeepsNoneOfIt) {
 // Regression: a text ending in a multi-byte lead byte made TinyXML step over
 // the terminating NUL and read on past the end of the text (ASan:
 // heap-buffer-overflow). Found by fuzz/style_merge (corpus entry
-// lead-byte-at-end).
+// lead-byte-at-end). The text ends at a guard page: a read past it faults.
 TEST_F(XmlDepth, TextEndingInALeadByteIsReadWithinItsBuffer) {
-    for (const char* tail : {"\xec", "\xec\x04", "\xf0", "\xf0\x90\x80", "\xdf"}) {
-        std::string text = std::string("<a><b>JJJJ") + tail;
-        char* heap = strdup(text.c_str());  // exactly the text and its NUL
+    for (const char* tail : {"\xec", "\xec\x04", "\xf0", "\xf0\x90\x80", "\xdf", "x=\"\xe3"}) {
+        GuardedText text(std::string("<a><b>JJJJ") + tail);
         XmlDocument doc;
-        EXPECT_FALSE(doc.LoadMem(heap, TIXML_ENCODING_UTF8));
-        free(heap);
+        EXPECT_FALSE(doc.LoadMem(text.get(), TIXML_ENCODING_UTF8));
     }
 }
 
