@@ -20,8 +20,9 @@ const char* skipPast(const char* p, const char* end) {
 
 // The scan follows TinyXML's parser step by step, using its own character
 // rules (whitespace, names, multi-byte sequences, entities), and counts the
-// element levels it opens; where the parser would stop with an error the
-// scan stops too, so the depth is that of what the parser would build.
+// element levels it opens. Where the parser stops with an error the scan
+// stops or reads on (a mismatched end tag, a repeated attribute), so it
+// never counts fewer levels than the parser builds.
 unsigned XmlDocument::nestingDepth(const char* text, TiXmlEncoding encoding) {
     unsigned depth = 0;
     unsigned deepest = 0;

@@ -32,7 +32,8 @@ public:
     // The deepest element nesting that TinyXML's parser reaches on text,
     // found with TinyXML's own reading rules (names, quoted values, comments,
     // character data, declarations, multi-byte sequences) without building a
-    // document; the scan stops where the parser would stop with an error.
+    // document. For a text the parser reads to its end this is the depth of
+    // what it builds; for one it gives up on, never less.
     // text must be followed by at least XML_TEXT_PADDING NUL bytes.
     static unsigned nestingDepth(const char* text, TiXmlEncoding encoding);
 
