@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "controller/IspRecordRoom.h"
 #include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
 #include "platform/ia_ioctrl.h"
@@ -117,7 +118,12 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 count, bool incremen
                       "====================== set %s (%d,%d) func:%s ia_cmd:%d "
                       "=====================\n",
                       stKeyCmdTmp.key_name, k, v, stKeyCmdTmp.handler_name, stKeyCmdTmp.ia_cmd);
-            int ret = (this->*stKeyCmdTmp.handler)(stKeyCmdTmp.ia_cmd, IA_CMD_OPT_SET, &v);
+            // The handler gets room for a whole record (see IspRecordRoom.h).
+            // A value it changes goes back into the list; an unchanged one
+            // is not written, as the list may be a cached row that others read.
+            IspRecordRoom room = ispRecordRoom(v);
+            int ret = (this->*stKeyCmdTmp.handler)(stKeyCmdTmp.ia_cmd, IA_CMD_OPT_SET, &room.value);
+            if (room.value != v) v = room.value;
             if (ret != 0) {
                 if (contains(kTracedFailures, ret)) {
                     SNS_ERR("set %s (%d,%d) func:%s ia_cmd:%d ~~~failed ia_ret=%d\n",

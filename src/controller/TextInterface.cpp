@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "controller/IspRecordRoom.h"
 #include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
 #include "keyval/SensorKeyVal.h"
@@ -32,19 +33,6 @@ void printKeyListFailure(int line, const std::string& text) {
     printf("%s%d getParameters fail p_strIds = %s \n", slash ? slash + 1 : __FILE__, line,
            text.c_str());
 }
-
-// Room for what the ISP writes when a key is read with its number as the
-// command: a value command writes one word, a record command (the camera
-// version text, a day/night record, the command list...) its whole record.
-union IspReadRoom {
-    int32_t value;
-    char version[IA_CAMERA_VERSION_LEN];
-    dn_thr_st threshold;
-    dn_time_st time;
-    sensor_check_st check;
-    ia_dynamic_params_cmds_st list;
-    ia_dynamic_params_attr_st attr;
-};
 
 // One number of a key list: leading blanks skipped, trailing characters
 // ignored, 0 without digits. A number beyond 32 bits gives the nearest
@@ -109,9 +97,7 @@ bool ISensorController::getParameter(int p_nKey, int& p_nVal) {
     }
     // The ISP writes into room for any record; the value is its first word,
     // and what the caller's variable held stays when the ISP writes nothing.
-    IspReadRoom room;
-    memset(&room, 0, sizeof(room));
-    room.value = p_nVal;
+    IspRecordRoom room = ispRecordRoom(p_nVal);
     // The detail arguments are evaluated only when the read fails, and then
     // also mark the answer as not delivered.
     bool delivered = true;

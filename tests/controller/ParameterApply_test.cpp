@@ -323,6 +323,29 @@ TEST_F(ParameterApply, UnknownKeyIsReportedAndSentAsARawCommand) {
     EXPECT_EQ((std::vector<Sent>{{12, 7}}), sent());
 }
 
+// Regression: an unknown key whose number is a record command (the command
+// list, the sensor check) had the ISP read a whole record from the one value
+// of the list's last entry, past the end of the list (ASan:
+// heap-buffer-overflow). Found by fuzz/text_interface (corpus entry
+// setparameters-record-command-at-end).
+TEST_F(ParameterApply, UnknownKeyOfARecordCommandGivesTheIspRoomForTheRecord) {
+    for (u32 cmd : {u32(IA_CMD_DYNAMIC_PARAMS_CMDS_GET), u32(IA_CMD_SENSOR_CHECK)}) {
+        SCOPED_TRACE(cmd);
+        ispsim::clearLog();
+        // Exactly one pair on the heap, so a read past it is caught.
+        std::unique_ptr<KeyVal[]> pair(new KeyVal[1]);
+        pair[0] = {cmd, 7};
+        c->setParameters(pair.get(), 1, true);
+        std::vector<ispsim::Call> log = ispsim::callLog();
+        ASSERT_EQ(1u, log.size());
+        EXPECT_EQ(cmd, log[0].cmd);
+        ASSERT_LT(1u, log[0].words.size());
+        EXPECT_EQ(7, log[0].words[0]);  // the value first, the rest zero
+        for (size_t w = 1; w < log[0].words.size(); ++w) EXPECT_EQ(0, log[0].words[w]) << w;
+        EXPECT_EQ(7, pair[0].value);
+    }
+}
+
 TEST_F(ParameterApply, UnknownKeyStopsTheProcessWhenAssertionsAreFatal) {
     testfs::setDebugSwitch("1\n1\n");
     KeyVal pair = {12, 7};
