@@ -1,6 +1,8 @@
 // The floor of an operation: recording and replaying its mandated work.
 #include "MandatedWork.h"
 
+#include <sys/stat.h>
+
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -44,7 +46,8 @@ std::string captureStdout(const std::function<void()>& fn) {
 }  // namespace
 
 void checkSwitchFile() {
-    if (access(kSwitchFile, F_OK) != 0) return;
+    struct stat info;
+    if (stat(kSwitchFile, &info) != 0) return;
     FILE* file = fopen(kSwitchFile, "r");
     if (file == NULL) return;
     char line[64];

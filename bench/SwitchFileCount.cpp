@@ -1,9 +1,10 @@
-// Counts the debug switch file's existence tests: the program's own access()
+// Counts the debug switch file's existence tests: the program's own stat()
 // takes the place of the C library's for the library's objects linked into
 // it, and passes every call on. The floors call it too, so both sides of a
 // comparison pay the same.
 #include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "MandatedWork.h"
@@ -16,9 +17,9 @@ unsigned long g_nChecks = 0;
 
 }  // namespace
 
-extern "C" int access(const char* path, int mode) {
+extern "C" int stat(const char* path, struct stat* info) {
     if (g_bCounting && 0 == strcmp(path, kSwitchFile)) ++g_nChecks;
-    return faccessat(AT_FDCWD, path, mode, 0);
+    return fstatat(AT_FDCWD, path, info, 0);
 }
 
 void countSwitchFileChecks(bool on) {

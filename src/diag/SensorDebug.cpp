@@ -89,14 +89,16 @@ bool assertEnabled() { return __atomic_load_n(&g_bEnAssert, __ATOMIC_RELAXED); }
 int debugLevel() { return __atomic_load_n(&g_nDebugLevel, __ATOMIC_RELAXED); }
 
 void updateDebugLevel() {
-    if (access(kSwitchFile, F_OK) != 0) {
+    // One stat is both the existence test and the check that the name holds
+    // a regular file (through a link too): only such a file is read, since
+    // opening a FIFO would wait for a writer and a device could give an
+    // endless line.
+    struct stat info;
+    if (stat(kSwitchFile, &info) != 0) {
         setSwitches(1, false);
         return;
     }
-    // Only a regular file is read (through a link too): opening a FIFO would
-    // wait for a writer, and a device could give an endless line.
-    struct stat info;
-    if (stat(kSwitchFile, &info) != 0 || !S_ISREG(info.st_mode)) return;
+    if (!S_ISREG(info.st_mode)) return;
     KyFile file;
     if (!file.open(kSwitchFile, KyFile::modeRead)) return;
     std::string line = KyFile::ReadOneLine(file.getFileHandle());
