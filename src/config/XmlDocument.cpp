@@ -2,6 +2,7 @@
 // printer, with the nesting measured before the parser recurses.
 #include "config/XmlDocument.h"
 
+#include <ctype.h>
 #include <string.h>
 
 #include <vector>
@@ -18,6 +19,34 @@ const char* skipPast(const char* p, const char* end) {
 
 }  // namespace
 
+// TinyXML's SkipWhiteSpace, with the common blanks and the first character
+// that is plainly no blank decided here: the parser's own function is called
+// only for what needs its rules (multi-byte marks, other blanks).
+const char* XmlDocument::skipBlanks(const char* p, TiXmlEncoding encoding) {
+    while (p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            ++p;
+        } else if ((c > ' ' && c < 0x80) || (c < 0x80 && !isspace(c))) {
+            return p;
+        } else {
+            return SkipWhiteSpace(p, encoding);
+        }
+    }
+    return p;
+}
+
+// Past a name read by TinyXML's ReadName rules (a letter or '_', then
+// letters, digits, '_', '-', '.', ':'), without copying it; NULL where
+// ReadName would fail.
+const char* XmlDocument::skipName(const char* p, TiXmlEncoding encoding) {
+    if (!p || !*p || !(IsAlpha(static_cast<unsigned char>(*p), encoding) || *p == '_')) return NULL;
+    while (*p && (IsAlphaNum(static_cast<unsigned char>(*p), encoding) || *p == '_' || *p == '-' ||
+                  *p == '.' || *p == ':'))
+        ++p;
+    return p;
+}
+
 // The scan follows TinyXML's parser step by step, using its own character
 // rules (whitespace, names, multi-byte sequences, entities), and counts the
 // element levels it opens. Where the parser stops with an error the scan
@@ -26,16 +55,17 @@ const char* skipPast(const char* p, const char* end) {
 unsigned XmlDocument::nestingDepth(const char* text, TiXmlEncoding encoding) {
     unsigned depth = 0;
     unsigned deepest = 0;
-    const char* p = text ? SkipWhiteSpace(text, encoding) : NULL;
+    const char* p = text ? skipBlanks(text, encoding) : NULL;
     while (p && *p) {
         if (*p != '<') {
             if (depth == 0) break;  // text outside the root ends the parse
             // An element's text runs to the next '<', read character by
             // character.
-            p = SkipWhiteSpace(p, encoding);
+            p = skipBlanks(p, encoding);
             while (p && *p && *p != '<') {
-                if (IsWhiteSpace(*p)) {
-                    ++p;
+                const unsigned char c = static_cast<unsigned char>(*p);
+                if ((c < 0x80 && c != '&') || IsWhiteSpace(*p)) {
+                    ++p;  // one byte, as GetChar would step
                 } else {
                     char value[4];
                     int length = 0;
@@ -48,13 +78,13 @@ unsigned XmlDocument::nestingDepth(const char* text, TiXmlEncoding encoding) {
             // The end tag of the open element: its name, blanks, '>'.
             --depth;
             p = skipPast(p, ">");
-        } else if (StringEqual(p, "<?xml", true, encoding)) {
+        } else if (p[1] == '?' && StringEqual(p, "<?xml", true, encoding)) {
             p = skipDeclaration(p + 5, encoding);
-        } else if (StringEqual(p, "<!--", false, encoding)) {
+        } else if (p[1] == '!' && StringEqual(p, "<!--", false, encoding)) {
             p = skipPast(p + 4, "-->");
-        } else if (StringEqual(p, "<![CDATA[", false, encoding)) {
+        } else if (p[1] == '!' && StringEqual(p, "<![CDATA[", false, encoding)) {
             p = skipPast(p + 9, "]]>");
-        } else if (StringEqual(p, "<!", false, encoding) ||
+        } else if (p[1] == '!' ||
                    !(IsAlpha(static_cast<unsigned char>(p[1]), encoding) || p[1] == '_')) {
             p = skipPast(p + 1, ">");  // any other markup runs to the next '>'
         } else {
@@ -64,7 +94,7 @@ unsigned XmlDocument::nestingDepth(const char* text, TiXmlEncoding encoding) {
             p = skipStartTag(p + 1, encoding, &bEmpty);
             if (bEmpty) --depth;
         }
-        if (p) p = SkipWhiteSpace(p, encoding);
+        if (p) p = skipBlanks(p, encoding);
     }
     return deepest;
 }
@@ -90,11 +120,9 @@ const char* XmlDocument::skipDeclaration(const char* p, TiXmlEncoding encoding) 
 // After an element's '<': the name, then attributes up to "/>" (an empty
 // element, *empty set) or '>'; NULL where the parser stops.
 const char* XmlDocument::skipStartTag(const char* p, TiXmlEncoding encoding, bool* empty) {
-    std::string name;
-    p = SkipWhiteSpace(p, encoding);
-    if (p) p = ReadName(p, &name, encoding);
+    p = skipName(skipBlanks(p, encoding), encoding);
     while (p && *p) {
-        p = SkipWhiteSpace(p, encoding);
+        p = skipBlanks(p, encoding);
         if (!p || !*p) return NULL;
         if (*p == '/') {
             if (p[1] != '>') return NULL;
@@ -110,19 +138,21 @@ const char* XmlDocument::skipStartTag(const char* p, TiXmlEncoding encoding, boo
 // One attribute: name, '=', and a quoted value (read character by
 // character to its quote) or an unquoted one (to a blank, '/' or '>').
 const char* XmlDocument::skipAttribute(const char* p, TiXmlEncoding encoding) {
-    std::string name;
-    p = SkipWhiteSpace(p, encoding);
-    if (p) p = ReadName(p, &name, encoding);
-    if (p) p = SkipWhiteSpace(p, encoding);
+    p = skipBlanks(skipName(skipBlanks(p, encoding), encoding), encoding);
     if (!p || *p != '=') return NULL;
-    p = SkipWhiteSpace(p + 1, encoding);
+    p = skipBlanks(p + 1, encoding);
     if (!p || !*p) return NULL;
     if (*p == '\'' || *p == '"') {
         const char quote = *p++;
         while (p && *p && *p != quote) {
-            char value[4];
-            int length = 0;
-            p = GetChar(p, value, &length, encoding);
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (c < 0x80 && c != '&') {
+                ++p;  // one byte, as GetChar would step
+            } else {
+                char value[4];
+                int length = 0;
+                p = GetChar(p, value, &length, encoding);
+            }
         }
         return p && *p ? p + 1 : NULL;
     }

@@ -43,6 +43,8 @@ public:
     enum { XML_TEXT_PADDING = 4 };
 
 private:
+    static const char* skipBlanks(const char* p, TiXmlEncoding encoding);
+    static const char* skipName(const char* p, TiXmlEncoding encoding);
     static const char* skipDeclaration(const char* p, TiXmlEncoding encoding);
     static const char* skipStartTag(const char* p, TiXmlEncoding encoding, bool* empty);
     static const char* skipAttribute(const char* p, TiXmlEncoding encoding);
