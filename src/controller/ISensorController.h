@@ -175,6 +175,8 @@ private:
     // The device type of the machine information read at construction.
     bool isDualSensorThermal() const;
 
+    // SensorThread.cpp: the schedule part of a number-plate camera's pass.
+    int lprSchedulePass(int nScheme, int nSchedule);
     // KeyCmdTable.cpp: fills m_pKeyCmdMap (allocated with m_nKeyCmdNum rows).
     void buildKeyCmdMap();
     // Schemes.cpp: the scheme mode value (KEY_SCHEME_MODE) as the two mode flags.

@@ -63,26 +63,26 @@ int ISensorController::sensorThread() {
     int nSchedule = 0;
     if (m_bDNSwitch) {
         nScheme = schemeOfDNState(*this);
-        if (nScheme == m_nCurScheme) return 0;
-        SNS_LOCK_CACHE(m_objCacheMutex);
-        if (!claimPassSwitch(m_nFlags)) return 0;
-        SNS_DBG("SCHEME: auto switch_to(%d)\n", nScheme);
-        SNS_ASSERT_MSG(SNS_SUCCESS == switch_to(nScheme), "nScheme(%d)\n", nScheme);
+    } else if (!m_bScheduleSwitch) {
         return 0;
+    } else {
+        SNS_ASSERT_MSG(SNS_SUCCESS == judgeCurScheme(nScheme, nSchedule), "nScheme(%d)\n", nScheme);
+        if (m_bLprDevice) return lprSchedulePass(nScheme, nSchedule);
     }
-    if (!m_bScheduleSwitch) return 0;
+    // The day/night mode and the schedule of an ordinary camera: a switch
+    // when the scheme due is not the one in force.
+    if (nScheme == m_nCurScheme) return 0;
+    SNS_LOCK_CACHE(m_objCacheMutex);
+    if (!claimPassSwitch(m_nFlags)) return 0;
+    SNS_DBG("SCHEME: auto switch_to(%d)\n", nScheme);
+    SNS_ASSERT_MSG(SNS_SUCCESS == switch_to(nScheme), "nScheme(%d)\n", nScheme);
+    return 0;
+}
 
-    SNS_ASSERT_MSG(SNS_SUCCESS == judgeCurScheme(nScheme, nSchedule), "nScheme(%d)\n", nScheme);
-    if (!m_bLprDevice) {
-        if (nScheme == m_nCurScheme) return 0;
-        SNS_LOCK_CACHE(m_objCacheMutex);
-        if (!claimPassSwitch(m_nFlags)) return 0;
-        SNS_DBG("SCHEME: auto switch_to(%d)\n", nScheme);
-        SNS_ASSERT_MSG(SNS_SUCCESS == switch_to(nScheme), "nScheme(%d)\n", nScheme);
-        return 0;
-    }
-    // Number-plate camera: a change of the schedule state forces the whole
-    // scheme onto the ISP (the first switch after construction always does).
+// The schedule of a number-plate camera, with the scheme and schedule state
+// the pass found; always 0. A change of the schedule state forces the whole
+// scheme onto the ISP (the first switch after construction always does).
+int ISensorController::lprSchedulePass(int nScheme, int nSchedule) {
     if (nSchedule != 0) {
         if (nSchedule == m_nLastSchedule && nScheme == m_nCurScheme) return 0;
         SNS_LOCK_CACHE(m_objCacheMutex);
