@@ -53,6 +53,9 @@ const EmuCommand kCommands[] = {
      0, 1, true, cmdMode},
     {"window", kSchemes, "", "check the daily window and show the scheme the clock chooses",
      "window", 0, 0, true, cmdWindow},
+    {"why", kSchemes, "", "the scheme due now and the rule that chose it", "why", 0, 0, true, cmdWhy},
+    {"diff", kSchemes, "A B", "keys that differ between schemes A and B (a number or factory), and "
+     "which a switch from A to B sends", "diff 1 2", 2, 2, true, cmdDiff},
 
     {"mirror", kImage, "[MODE]", "show or set the mirror mode", "mirror 1", 0, 1, true, cmdMirror},
     {"beaway", kImage, "", "show the beaway value", "beaway", 0, 0, true, cmdBeaway},

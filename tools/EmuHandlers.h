@@ -7,6 +7,7 @@
 
 #include "EmuCommands.h"
 #include "EmuSession.h"
+#include "SchemeExplain.h"
 
 // --- argument readers (EmuCommands.cpp); each reports its own error ---
 // A whole decimal number that fits 32 bits; `what` names it in the error.
@@ -53,6 +54,13 @@ void cmdWhite(EmuSession& s, const EmuArgs& a);
 void cmdWhiteMode(EmuSession& s, const EmuArgs& a);
 void cmdIa(EmuSession& s, const EmuArgs& a);
 void cmdNotify(EmuSession& s, const EmuArgs& a);
+
+// --- explaining schemes (EmuExplainCommands.cpp) ---
+void cmdWhy(EmuSession& s, const EmuArgs& a);
+void cmdDiff(EmuSession& s, const EmuArgs& a);
+// The world of the selected channel as SchemeExplain takes it: the device
+// clock and the ISP's day/night state, read without a call of the controller.
+SchemeWorld emuWorld(EmuSession& s);
 
 // --- the world around the camera and the session (EmuWorldCommands.cpp) ---
 void cmdDayNight(EmuSession& s, const EmuArgs& a);

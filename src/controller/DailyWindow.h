@@ -29,7 +29,7 @@ enum DailyWindowCheck {
 };
 
 // hour * 100 + minute, unsigned.
-u32 timeOfDay(int32_t hour, int32_t minute);
+TORVANE_API u32 timeOfDay(int32_t hour, int32_t minute);
 
 // The window of a row of count records; false when the row is too short.
 TORVANE_API bool getRowDailyWindow(const KeyVal* row, u32 count, u32& start, u32& end);

@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "controller/KeyRecords.h"
 #include "controller/SensorKeys.h"
 #include "diag/SensorDebug.h"
 #include "platform/ia_ioctrl.h"
@@ -17,7 +18,23 @@ u32 newValue(const void* data) {
     return static_cast<u32>(value);
 }
 
+static_assert(sizeof(dn_thr_st) == 3 * sizeof(u32), "dn_thr_st is three words");
+static_assert(sizeof(dn_time_st) == 4 * sizeof(u32), "dn_time_st is four words");
+
 }  // namespace
+
+// The record of key `cmd` (controller/KeyRecords.h) as words: the new value
+// in the key's own field, each sibling's value cached in the scheme in force
+// (0 when the scheme lacks it), 0 in a field of no key.
+void ISensorController::fillKeyRecord(u32 cmd, const void* data, u32* words) {
+    const KeyRecord* record = findKeyRecord(cmd);
+    const u32 nCurScheme = static_cast<u32>(m_nCurScheme.load());
+    for (u32 i = 0; record != NULL && i < record->fieldCount; ++i) {
+        words[i] = 0;
+        if (record->fields[i] == cmd) words[i] = newValue(data);
+        else if (record->fields[i] != 0) getKeyValFromCache(nCurScheme, record->fields[i], words[i]);
+    }
+}
 
 // Threshold keys (145, 146, 154) as one dn_thr_st: the new value in the
 // command's field, the other threshold from the cache; fields the command
@@ -25,24 +42,12 @@ u32 newValue(const void* data) {
 // ISP status, but 0 while the saved scheme is being reloaded, so a refused
 // threshold does not stop the reload.
 int ISensorController::doDNThr(u32 cmd, u32 dir, void* data) {
+    u32 words[3] = {0, 0, 0};
+    fillKeyRecord(cmd, data, words);
     dn_thr_st stThr;
-    memset(&stThr, 0, sizeof(stThr));
-    const u32 nCurScheme = static_cast<u32>(m_nCurScheme.load());
-    switch (cmd) {
-    case KEY_DTN_THR:
-        stThr.d2n_thr = newValue(data);
-        getKeyValFromCache(nCurScheme, KEY_NTD_THR, stThr.n2d_thr);
-        break;
-    case KEY_NTD_THR:
-        getKeyValFromCache(nCurScheme, KEY_DTN_THR, stThr.d2n_thr);
-        stThr.n2d_thr = newValue(data);
-        break;
-    default:  // KEY_DN_SENSITIVITY
-        stThr.dn_sensitivity = newValue(data);
-        break;
-    }
+    memcpy(&stThr, words, sizeof(stThr));
     SNS_DBG("m_nCurScheme(%u) dn_thr_st.d2n_thr(%u) dn_thr_st.n2d_thr(%u)  dn_thr_st.dn_sensitivity(%u)\n",
-            nCurScheme, stThr.d2n_thr, stThr.n2d_thr, stThr.dn_sensitivity);
+            static_cast<u32>(m_nCurScheme.load()), stThr.d2n_thr, stThr.n2d_thr, stThr.dn_sensitivity);
     int nRet = doIaCmd(cmd, dir, &stThr);
     if (m_nFlags.test(SensorFlags::reloading_flag)) return 0;
     return nRet;
@@ -52,21 +57,12 @@ int ISensorController::doDNThr(u32 cmd, u32 dir, void* data) {
 // command's field, the three others from the cache (0 when the scheme lacks
 // the key). Returns the ISP status.
 int ISensorController::doDNTime(u32 cmd, u32 dir, void* data) {
+    u32 words[4] = {0, 0, 0, 0};
+    fillKeyRecord(cmd, data, words);
     dn_time_st stTime;
-    memset(&stTime, 0, sizeof(stTime));
-    const u32 nCurScheme = static_cast<u32>(m_nCurScheme.load());
-    getKeyValFromCache(nCurScheme, KEY_DTN_H, stTime.d2n_hour);
-    getKeyValFromCache(nCurScheme, KEY_DTN_M, stTime.d2n_min);
-    getKeyValFromCache(nCurScheme, KEY_NTD_H, stTime.n2d_hour);
-    getKeyValFromCache(nCurScheme, KEY_NTD_M, stTime.n2d_min);
-    switch (cmd) {
-    case KEY_DTN_H: stTime.d2n_hour = newValue(data); break;
-    case KEY_DTN_M: stTime.d2n_min = newValue(data); break;
-    case KEY_NTD_H: stTime.n2d_hour = newValue(data); break;
-    default: stTime.n2d_min = newValue(data); break;  // KEY_NTD_M
-    }
+    memcpy(&stTime, words, sizeof(stTime));
     SNS_DBG("m_nCurScheme(%u) dn_time_st.d2n_hour(%u) dn_time_st.d2n_min(%u) dn_time_st.n2d_hour(%u) dn_time_st.n2d_min(%u) \n",
-            nCurScheme, stTime.d2n_hour, stTime.d2n_min, stTime.n2d_hour, stTime.n2d_min);
+            static_cast<u32>(m_nCurScheme.load()), stTime.d2n_hour, stTime.d2n_min, stTime.n2d_hour, stTime.n2d_min);
     return doIaCmd(cmd, dir, &stTime);
 }
 

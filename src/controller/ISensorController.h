@@ -18,6 +18,7 @@
 //   RestoreReset.cpp          restore, reload, factory reset, window check
 //   LensControls.cpp          zoom, focus, iris, shutter, illumination
 //   UIResources.cpp           ranges, UI style and resource texts
+//   SchemeView.cpp            read-only copy of the scheme state for tools
 #ifndef TORVANE_CONTROLLER_ISENSORCONTROLLER_H
 #define TORVANE_CONTROLLER_ISENSORCONTROLLER_H
 
@@ -169,6 +170,8 @@ private:
 
     // Tests reach the state through this friend (tests/support).
     friend struct SensorControllerTestAccess;
+    // The tools' read-only view of the schemes (controller/SchemeView.h).
+    friend struct SensorSchemeView;
 
     // Name of scheme file `scheme`: the thermal pattern on channel 2.
     void formatSchemeFileName(int scheme, char* name, size_t size) const;
@@ -179,6 +182,9 @@ private:
     int lprSchedulePass(int nScheme, int nSchedule);
     // KeyCmdTable.cpp: fills m_pKeyCmdMap (allocated with m_nKeyCmdNum rows).
     void buildKeyCmdMap();
+    // DayNightHandlers.cpp: the words of the ISP record that key cmd is sent
+    // in (controller/KeyRecords.h), from the new value and the cache.
+    void fillKeyRecord(u32 cmd, const void* data, u32* words);
     // Schemes.cpp: the scheme mode value (KEY_SCHEME_MODE) as the two mode flags.
     void setSchemeModeFlags(int mode);
     // Schemes.cpp: the daily window of a row, read by position, as

@@ -9,6 +9,8 @@
 #include <iterator>
 
 #include "controller/IspRecordRoom.h"
+#include "controller/KeyRoute.h"
+#include "controller/SensorKeys.h"
 #include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
 #include "platform/ia_ioctrl.h"
@@ -16,40 +18,14 @@
 
 namespace {
 
-const u32 kKeySchemeMode = 8000;  // 0 no automatic switching, 1 by time, 2 by day/night
-
-// Keys that are only recorded: the two empty keys and the schedule window.
-const u32 kRecordOnlyKeys[] = {10, 11, 8001, 8002, 8003, 8004};
-
-// Keys that the thermal channel routes around the ISP.
-const u32 kKeyMirror = 2384;
-const u32 kKeyAntiShakeSwitch = 2416;
-const u32 kKeyNoneColorMode = 8201;
-const u32 kKeyTemperatureStripSwitch = 8217;
-const int kThermalChannel = 2;
-
-// Day/night settings held identical in the day (0) and night (1) schemes
-// while schemes follow the day/night state.
-const u32 kSharedDayNightKeys[] = {144, 145, 146, 149, 150, 151, 152};
-const int kDayScheme = 0;
-const u32 kNightScheme = 1;
-
 // Handler statuses worth an error trace.
 const int kTracedFailures[] = {-1, -4, -5};
-
-template <typename T, size_t N>
-bool contains(const T (&table)[N], T value) {
-    return std::find(table, table + N, value) != table + N;
-}
 
 // Index of the first entry of row with key, or -1 (also while there is no
 // cache yet). row must not exceed the factory row.
 int findInRow(KeyVal* const* cache, u32 entries, u32 row, u32 key) {
     if (cache == NULL) return -1;
-    for (u32 i = 0; i < entries; ++i) {
-        if (cache[row][i].key == key) return static_cast<int>(i);
-    }
-    return -1;
+    return findKeyInRow(cache[row], entries, key);
 }
 
 }  // namespace
@@ -73,26 +49,22 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 count, bool incremen
             continue;
         }
 
-        bool apply = true;
-        if (contains(kRecordOnlyKeys, k)) {
-            apply = false;
-        } else if (m_nCameraID == kThermalChannel &&
-                   (k == kKeyMirror || k == kKeyAntiShakeSwitch || k == kKeyNoneColorMode ||
-                    k == kKeyTemperatureStripSwitch)) {
+        // Keys the application treats itself (controller/KeyRoute.h).
+        KeyRoute route = keyRoute(k, m_nCameraID, m_bDNSwitch, m_nCurScheme.load());
+        bool apply = route == KEY_ROUTE_TABLE || route == KEY_ROUTE_DN_SHARED;
+        if (route == KEY_ROUTE_THERMAL_HANDLER) {
             // The thermal channel's own routes; their results never fail the list.
-            if (k == kKeyMirror) doMirror(k, IA_CMD_OPT_SET, &v);
-            else if (k == kKeyAntiShakeSwitch) doDIS(k, IA_CMD_OPT_SET, &v);
-            else notifyToVideo(static_cast<int>(k), v);
-            apply = false;
-        } else if (k == kKeySchemeMode) {
+            if (k == KEY_MIRROR) doMirror(k, IA_CMD_OPT_SET, &v);
+            else doDIS(k, IA_CMD_OPT_SET, &v);
+        } else if (route == KEY_ROUTE_THERMAL_VIDEO) {
+            notifyToVideo(static_cast<int>(k), v);
+        } else if (route == KEY_ROUTE_SCHEME_MODE) {
             // Read by the sensor thread on its next pass.
             setSchemeModeFlags(v);
-            apply = false;
-        } else if (m_bDNSwitch && contains(kSharedDayNightKeys, k)) {
+        } else if (route == KEY_ROUTE_DN_SHARED) {
             // Applied only while the day scheme is in force, and copied to the
             // night scheme's row.
-            if (m_nCurScheme != kDayScheme) apply = false;
-            else setKeyValToCache(kNightScheme, k, static_cast<u32>(v), true);
+            setKeyValToCache(keyroute::kNightScheme, k, static_cast<u32>(v), true);
         }
 
         if (apply) {
@@ -125,7 +97,8 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 count, bool incremen
             int ret = (this->*stKeyCmdTmp.handler)(stKeyCmdTmp.ia_cmd, IA_CMD_OPT_SET, &room.value);
             if (room.value != v) v = room.value;
             if (ret != 0) {
-                if (contains(kTracedFailures, ret)) {
+                if (std::find(std::begin(kTracedFailures), std::end(kTracedFailures), ret) !=
+                    std::end(kTracedFailures)) {
                     SNS_ERR("set %s (%d,%d) func:%s ia_cmd:%d ~~~failed ia_ret=%d\n",
                             stKeyCmdTmp.key_name, stKeyCmdTmp.key, v, stKeyCmdTmp.handler_name,
                             stKeyCmdTmp.ia_cmd, ret);

@@ -15,6 +15,7 @@
 #include <string.h>
 
 #include "controller/DailyWindow.h"
+#include "controller/SchemeChoice.h"
 #include "controller/SensorKeys.h"
 #include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
@@ -160,6 +161,6 @@ bool ISensorController::getDailyWindow(u32 row, u32& start, u32& end) const {
 
 // 1 follows the time of day, 2 the day/night state, any other value is fixed.
 void ISensorController::setSchemeModeFlags(int mode) {
-    m_bScheduleSwitch = (mode == 1);
-    m_bDNSwitch = (mode == 2);
+    m_bScheduleSwitch = isScheduleSchemeMode(mode);
+    m_bDNSwitch = isDayNightSchemeMode(mode);
 }

@@ -15,6 +15,7 @@ enum SensorKey {
     KEY_DTN_M = 150,
     KEY_NTD_H = 151,
     KEY_NTD_M = 152,
+    KEY_DN_SENSITIVITY = 154,
     KEY_IR_SWITCH = 160,
     KEY_IR_MODE = 161,
     KEY_IR_MANUAL_STRG_NEAR = 163,
@@ -23,6 +24,7 @@ enum SensorKey {
     KEY_AUTO_FOCUS_MODE = 1536,
     KEY_MIRROR = 2384,
     KEY_BEAWAY = 2385,
+    KEY_ANTI_SHAKE_SWITCH = 2416,
     KEY_SCHEME_MODE = 8000,
     // The daily window's fields, at its positions in every row
     // (controller/DailyWindow.h).

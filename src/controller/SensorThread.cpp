@@ -6,19 +6,20 @@
 
 #include <atomic>
 
+#include "controller/SchemeChoice.h"
 #include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
 #include "platform/TavrelTime.h"
 
 namespace {
 
-// Scheme of the day/night mode: 0 while the ISP reports day (state 0), 1 for
-// any other state. A failed read is not detected: the state stays 0 unless
-// the ISP wrote it, so an unanswered read counts as day.
+// Scheme of the ISP's day/night state (controller/SchemeChoice.h). A failed
+// read is not detected: the state stays 0 unless the ISP wrote it, so an
+// unanswered read counts as day.
 int schemeOfDNState(ISensorController& controller) {
     int nState = 0;
     controller.getDNState(nState);
-    return nState == 0 ? 0 : 1;
+    return schemeOfDayNightState(nState);
 }
 
 // Claims the switch of a pass: fails while a reset, a reload or another
@@ -61,13 +62,14 @@ int ISensorController::sensorThread() {
 
     int nScheme = 0;
     int nSchedule = 0;
-    if (m_bDNSwitch) {
+    SchemeRule eRule = schemeRule(m_nParamMode, m_bDNSwitch, m_bScheduleSwitch, m_bLprDevice);
+    if (eRule == SCHEME_RULE_DAY_NIGHT) {
         nScheme = schemeOfDNState(*this);
-    } else if (!m_bScheduleSwitch) {
+    } else if (eRule != SCHEME_RULE_SCHEDULE && eRule != SCHEME_RULE_LPR_SCHEDULE) {
         return 0;
     } else {
         SNS_ASSERT_MSG(SNS_SUCCESS == judgeCurScheme(nScheme, nSchedule), "nScheme(%d)\n", nScheme);
-        if (m_bLprDevice) return lprSchedulePass(nScheme, nSchedule);
+        if (eRule == SCHEME_RULE_LPR_SCHEDULE) return lprSchedulePass(nScheme, nSchedule);
     }
     // The day/night mode and the schedule of an ordinary camera: a switch
     // when the scheme due is not the one in force.
