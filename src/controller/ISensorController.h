@@ -178,8 +178,6 @@ private:
     // checked (a failed parse leaves the record's defaults).
     static void parseMachineInfo(MachineInfo& info);
 
-    // SensorThread.cpp: the schedule part of a number-plate camera's pass.
-    int lprSchedulePass(int nScheme, int nSchedule);
     // KeyCmdTable.cpp: fills m_pKeyCmdMap (allocated with m_nKeyCmdNum rows).
     void buildKeyCmdMap();
     // Schemes.cpp: the scheme mode value (KEY_SCHEME_MODE) as the two mode flags.
