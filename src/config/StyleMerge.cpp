@@ -59,32 +59,6 @@ bool conditionHolds(const char* accepted, const char* value) {
     return 0 == strncmp(accepted, value, kConditionMatchLen);
 }
 
-// Applies the operations of rule node_first when one of its conditions holds
-// for the detail text; a rule is applied at most once.
-void applyRule(TiXmlDocument& doc_style, const TiXmlElement* node_first, const char* detail) {
-    for (const TiXmlAttribute* modi_attr = node_first->FirstAttribute(); modi_attr;
-         modi_attr = modi_attr->Next()) {
-        SNS_DBG(kAttrTrace, modi_attr->Name(), modi_attr->Value());
-        char nVal[DETAIL_VALUE_LEN];
-        memset(nVal, 0, sizeof(nVal));
-        if (0 != getDetailFieldToStr(detail, modi_attr->Name(), nVal)) continue;
-        if (!conditionHolds(modi_attr->Value(), nVal)) {
-            SNS_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s) nVal(%s)\n", modi_attr->Name(),
-                    modi_attr->Value(), nVal);
-            continue;
-        }
-        const TiXmlElement* node_second = NULL;
-        SNS_ASSERT(NULL != (node_second = node_first->FirstChildElement()));
-        for (; node_second; node_second = node_second->NextSiblingElement()) {
-            SNS_DBG(kAttrTrace, modi_attr->Name(), modi_attr->Value());
-            updateStyleTab(&doc_style, node_second->Value(), node_second->Attribute("tab_key"),
-                           node_second->FirstChildElement());
-            SNS_DBG(kAttrTrace, modi_attr->Name(), modi_attr->Value());
-        }
-        return;
-    }
-}
-
 bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         ssize_t n = write(fd, data, size);
@@ -173,8 +147,31 @@ int mergeStyle(ModuleConfig* config, char** ui_style, char* ui_styleDiversity) {
 
     const TiXmlElement* node_first = NULL;
     SNS_ASSERT(NULL != (node_first = doc_style_div.RootElement()));
-    for (; node_first; node_first = node_first->NextSiblingElement())
-        applyRule(doc_style, node_first, detail);
+    // Each rule's operations apply when one of its conditions holds for the
+    // detail text; a rule is applied at most once.
+    for (; node_first; node_first = node_first->NextSiblingElement()) {
+        for (const TiXmlAttribute* modi_attr = node_first->FirstAttribute(); modi_attr;
+             modi_attr = modi_attr->Next()) {
+            SNS_DBG(kAttrTrace, modi_attr->Name(), modi_attr->Value());
+            char nVal[DETAIL_VALUE_LEN];
+            memset(nVal, 0, sizeof(nVal));
+            if (0 != getDetailFieldToStr(detail, modi_attr->Name(), nVal)) continue;
+            if (!conditionHolds(modi_attr->Value(), nVal)) {
+                SNS_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s) nVal(%s)\n", modi_attr->Name(),
+                        modi_attr->Value(), nVal);
+                continue;
+            }
+            const TiXmlElement* node_second = NULL;
+            SNS_ASSERT(NULL != (node_second = node_first->FirstChildElement()));
+            for (; node_second; node_second = node_second->NextSiblingElement()) {
+                SNS_DBG(kAttrTrace, modi_attr->Name(), modi_attr->Value());
+                updateStyleTab(&doc_style, node_second->Value(), node_second->Attribute("tab_key"),
+                               node_second->FirstChildElement());
+                SNS_DBG(kAttrTrace, modi_attr->Name(), modi_attr->Value());
+            }
+            break;
+        }
+    }
 
     std::string strMergeStyle;
     doc_style.getXmlString(strMergeStyle);

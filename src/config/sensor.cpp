@@ -72,17 +72,22 @@ const DeviceFamily* findDeviceFamily(int nDeviceType) {
     return NULL;
 }
 
-// Copies text into a fixed buffer, cut to fit and always terminated.
-void copyText(char* buffer, size_t size, const std::string& text, const char* name) {
-    size_t len = text.size();
-    if (len > size - 1) {
-        SNS_WARN("%s cut: %u characters, %u kept\n", name, static_cast<unsigned>(len),
-                 static_cast<unsigned>(size - 1));
-        len = size - 1;
-    }
+// Copies text into a fixed buffer, cut to fit and always terminated; false
+// when it was cut.
+bool copyText(char* buffer, size_t size, const std::string& text) {
+    size_t len = text.size() < size ? text.size() : size - 1;
     memcpy(buffer, text.data(), len);
     buffer[len] = '\0';
+    return len == text.size();
 }
+
+// One text field of the module configuration and the host's text for it.
+struct ModuleText {
+    const char* name;
+    char* buffer;
+    size_t size;
+    const std::string& text;
+};
 
 // A zeroed heap buffer for the whole file: one byte more than its length, so
 // the content is a terminated text (empty when the file cannot be opened).
@@ -111,9 +116,15 @@ int initSysConf(int cameraId, const ModuleConfigure& configure, SysConfig* p_stS
     memcpy(module.szReserved1, kReserved, sizeof(kReserved));
     memcpy(module.szReserved2, kReserved, sizeof(kReserved));
     module.nModuleId = configure.getModuleId();
-    copyText(module.szDetail, sizeof(module.szDetail), configure.getDetail(), "detail");
-    copyText(module.szParameters, sizeof(module.szParameters), configure.getParameters(),
-             "parameters");
+    const ModuleText texts[] = {
+        {"detail", module.szDetail, sizeof(module.szDetail), configure.getDetail()},
+        {"parameters", module.szParameters, sizeof(module.szParameters), configure.getParameters()},
+    };
+    for (size_t i = 0; i < sizeof(texts) / sizeof(texts[0]); ++i) {
+        if (!copyText(texts[i].buffer, texts[i].size, texts[i].text))
+            SNS_WARN("%s cut: %u characters, %u kept\n", texts[i].name,
+                     static_cast<unsigned>(texts[i].text.size()), static_cast<unsigned>(texts[i].size - 1));
+    }
 
     if (0 != getDetailFieldTou32(module.szDetail, kMaxSchemeField, &p_stSysConf->nSchemeSum))
         p_stSysConf->nSchemeSum = kDefaultSchemeSum;

@@ -59,7 +59,11 @@ ISensorController::ISensorController()
                                   "SensorThread", function<int>(&GThread::emptyFun),
                                   function<int>(&GThread::emptyFun));
     m_nFlags.clearAll();
-    SystemInfoParser::parseMachineInfo(kMachineInfoFile, m_objMachineInfo);
+    parseMachineInfo(m_objMachineInfo);
+}
+
+void ISensorController::parseMachineInfo(MachineInfo& info) {
+    SystemInfoParser::parseMachineInfo(kMachineInfoFile, info);
 }
 
 ISensorController::~ISensorController() {

@@ -177,9 +177,10 @@ private:
     void formatSchemeFileName(int scheme, char* name, size_t size) const;
     // The device type of the machine information read at construction.
     bool isDualSensorThermal() const;
+    // Parses the machine information file into info; the result is not
+    // checked (a failed parse leaves the record's defaults).
+    static void parseMachineInfo(MachineInfo& info);
 
-    // SensorThread.cpp: the schedule part of a number-plate camera's pass.
-    int lprSchedulePass(int nScheme, int nSchedule);
     // KeyCmdTable.cpp: fills m_pKeyCmdMap (allocated with m_nKeyCmdNum rows).
     void buildKeyCmdMap();
     // DayNightHandlers.cpp: the words of the ISP record that key cmd is sent

@@ -122,10 +122,11 @@ bool ISensorController::resetParameters() {
 
     std::vector<ModuleConfigure> vecModules;
     if (debugLevel() > 5) {
-        // The machine information does not change while the host runs: the
-        // record read at construction names the hardware.
-        ModuleConfigureParser::parse(kModuleConfigFile, m_objMachineInfo.getHardwareModel(),
-                                     m_objMachineInfo.getHardwareCode(), vecModules);
+        // The machine information read now names the hardware.
+        MachineInfo objMachineInfo;
+        parseMachineInfo(objMachineInfo);
+        ModuleConfigureParser::parse(kModuleConfigFile, objMachineInfo.getHardwareModel(),
+                                     objMachineInfo.getHardwareCode(), vecModules);
         if (vecModules.empty())
             SNS_WARN("%s gives no module configuration, restarting with the kept one\n",
                      kModuleConfigFile);

@@ -62,47 +62,37 @@ int ISensorController::sensorThread() {
 
     int nScheme = 0;
     int nSchedule = 0;
+    // The schedule of a number-plate camera: a change of the schedule state
+    // forces the whole scheme onto the ISP (the first switch after
+    // construction always does), and schedule state 0 hands the choice to
+    // the day/night state with the number-plate switch.
     SchemeRule eRule = schemeRule(m_nParamMode, m_bDNSwitch, m_bScheduleSwitch, m_bLprDevice);
+    bool bLprSchedule = eRule == SCHEME_RULE_LPR_SCHEDULE;
     if (eRule == SCHEME_RULE_DAY_NIGHT) {
         nScheme = schemeOfDNState(*this);
-    } else if (eRule != SCHEME_RULE_SCHEDULE && eRule != SCHEME_RULE_LPR_SCHEDULE) {
+    } else if (eRule != SCHEME_RULE_SCHEDULE && !bLprSchedule) {
         return 0;
     } else {
         SNS_ASSERT_MSG(SNS_SUCCESS == judgeCurScheme(nScheme, nSchedule), "nScheme(%d)\n", nScheme);
-        if (eRule == SCHEME_RULE_LPR_SCHEDULE) return lprSchedulePass(nScheme, nSchedule);
     }
-    // The day/night mode and the schedule of an ordinary camera: a switch
-    // when the scheme due is not the one in force.
-    if (nScheme == m_nCurScheme) return 0;
+    if (bLprSchedule) {
+        if (0 == nSchedule) nScheme = schemeOfDNState(*this);
+        if (nSchedule == m_nLastSchedule && nScheme == m_nCurScheme) return 0;
+    } else if (nScheme == m_nCurScheme) {
+        return 0;
+    }
     SNS_LOCK_CACHE(m_objCacheMutex);
     if (!claimPassSwitch(m_nFlags)) return 0;
-    SNS_DBG("SCHEME: auto switch_to(%d)\n", nScheme);
-    SNS_ASSERT_MSG(SNS_SUCCESS == switch_to(nScheme), "nScheme(%d)\n", nScheme);
-    return 0;
-}
-
-// The schedule of a number-plate camera, with the scheme and schedule state
-// the pass found; always 0. A change of the schedule state forces the whole
-// scheme onto the ISP (the first switch after construction always does).
-int ISensorController::lprSchedulePass(int nScheme, int nSchedule) {
-    if (nSchedule != 0) {
-        if (nSchedule == m_nLastSchedule && nScheme == m_nCurScheme) return 0;
-        SNS_LOCK_CACHE(m_objCacheMutex);
-        if (!claimPassSwitch(m_nFlags)) return 0;
+    if (bLprSchedule && 0 == nSchedule) {
+        LPR_switch_to(nScheme);
+    } else {
         SNS_DBG("SCHEME: auto switch_to(%d)\n", nScheme);
-        if (nSchedule == m_nLastSchedule) {
+        if (!bLprSchedule || nSchedule == m_nLastSchedule) {
             SNS_ASSERT_MSG(SNS_SUCCESS == switch_to(nScheme), "nScheme(%d)\n", nScheme);
         } else {
             SNS_ASSERT_MSG(SNS_SUCCESS == switch_to(nScheme, true), "nScheme(%d)\n", nScheme);
         }
-        m_nLastSchedule = nSchedule;
-        return 0;
     }
-    nScheme = schemeOfDNState(*this);
-    if (nSchedule == m_nLastSchedule && nScheme == m_nCurScheme) return 0;
-    SNS_LOCK_CACHE(m_objCacheMutex);
-    if (!claimPassSwitch(m_nFlags)) return 0;
-    LPR_switch_to(nScheme);
-    m_nLastSchedule = nSchedule;
+    if (bLprSchedule) m_nLastSchedule = nSchedule;
     return 0;
 }

@@ -87,9 +87,9 @@ bool excludesBeaway(const AVStreamParam& stream, const std::string& hardwareMode
 // Starts the controller from the host's module configuration. Every failed
 // step is reported as an assertion and start-up goes on; returns true, and
 // getSensorStatus then reports 1. Takes no lock: the host must not call other
-// operations meanwhile. The device type comes from the machine information
-// read at construction (the factory file does not change while the host
-// runs).
+// operations meanwhile. The machine information is read afresh here: the
+// device type decides the number-plate camera and the hardware model the
+// beaway offer.
 bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
     m_nFlags.set(SensorFlags::initializing_flag);
     m_nFlags.clear(SensorFlags::initialized_flag);
@@ -122,7 +122,9 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
         removeAllSchemeFiles();
     }
 
-    if (isLprDevice(m_objMachineInfo.getDeviceType(), m_stSysConf.moduleConfig.szDetail)) m_bLprDevice = true;
+    MachineInfo objMachineInfo;
+    parseMachineInfo(objMachineInfo);
+    if (isLprDevice(objMachineInfo.getDeviceType(), m_stSysConf.moduleConfig.szDetail)) m_bLprDevice = true;
 
     for (u32 s = 0; s < nSchemeSum; ++s) {
         char szName[kSchemeFileNameMax];
@@ -173,7 +175,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
         m_pVideoStreamModule->getAVStreamParams(streams);
         for (size_t i = 0; i < streams.size(); ++i) {
             if (excludesWdr(streams[i])) m_bShowWDRFalg = false;
-            if (excludesBeaway(streams[i], m_objMachineInfo.getHardwareModel())) setshowBeawayFalg(false);
+            if (excludesBeaway(streams[i], objMachineInfo.getHardwareModel())) setshowBeawayFalg(false);
         }
     }
 

@@ -37,7 +37,6 @@ bool isListed(const ia_dynamic_params_cmds_st& list, int cmd) {
 // The resource entry of a language: the first with that id, else the first
 // entry; NULL when there is none.
 const UIResource* findUIResource(const SysConfig& conf, int languageId) {
-    SNS_DBG("LanguageId(%d)\n", languageId);
     if (conf.pUIResource == NULL || conf.nUIResourceSum == 0) return NULL;
     for (u32 i = 0; i < conf.nUIResourceSum; ++i)
         if (conf.pUIResource[i].nLanguageId == languageId) return &conf.pUIResource[i];
@@ -97,10 +96,12 @@ std::string ISensorController::getUIStyleFile() {
 
 std::string ISensorController::getUILanguageFile(int languageId) {
     SNS_LOCK(m_objMutex);
+    SNS_DBG("LanguageId(%d)\n", languageId);
     return uiResourceText(m_stSysConf, languageId, &UIResource::szLanguageFile);
 }
 
 std::string ISensorController::getUICommonFile(int languageId) {
     SNS_LOCK(m_objMutex);
+    SNS_DBG("LanguageId(%d)\n", languageId);
     return uiResourceText(m_stSysConf, languageId, &UIResource::szCommonFile);
 }

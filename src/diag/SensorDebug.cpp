@@ -59,6 +59,16 @@ void formatText(char* buffer, size_t size, const char* fmt, va_list args) {
     if (n < 0) buffer[0] = '\0';
 }
 
+// Prints the message whole on the console and formats the error log's copy,
+// cut to its buffer, from the same arguments.
+void printWithLogCopy(char* copy, size_t size, const char* fmt, va_list args) {
+    va_list logArgs;
+    va_copy(logArgs, args);
+    vfprintf(stdout, fmt, args);
+    formatText(copy, size, fmt, logArgs);
+    va_end(logArgs);
+}
+
 // The error log's name must hold a regular file or nothing: a link or a
 // FIFO planted there is removed first, so a record never goes through a link
 // to another file and never waits for a reader.
@@ -125,14 +135,10 @@ void sensorTrace(SensorTraceKind kind, int attr, int colour, const char* file,
     fprintf(stdout, "\033[%dm\033[%dm", attr, colour);
     if (style.tag) fprintf(stdout, "%s file:%s fun:%s line:%d\n", style.tag, name, func, line);
     if (style.toErrorLog) {
-        va_list logArgs;
-        va_copy(logArgs, args);
-        vfprintf(stdout, fmt, args);
-        fputs("\033[0m", stdout);
         char message[kLogTextMax];
         char header[kLogTextMax];
-        formatText(message, sizeof(message), fmt, logArgs);
-        va_end(logArgs);
+        printWithLogCopy(message, sizeof(message), fmt, args);
+        fputs("\033[0m", stdout);
         snprintf(header, sizeof(header), "file:%s fun:%s line:%d\n", name, func, line);
         logRecords(style.tag, header, message);
     } else {
@@ -159,14 +165,17 @@ void sensorAssertFail(const char* condition, const char* file, const char* func,
         logRecords(tag, header, failed);
     }
 
+    // The console gets the whole detail (a long file name, say); only the
+    // error log's copy is cut to its buffer.
     updateDebugLevel();
     if (debugLevel() >= 0) {
         char detail[kLogTextMax];
         va_list args;
         va_start(args, fmt);
-        formatText(detail, sizeof(detail), fmt, args);
+        fputs("\033[0m\033[31m", stdout);
+        printWithLogCopy(detail, sizeof(detail), fmt, args);
+        fputs("\033[0m", stdout);
         va_end(args);
-        fprintf(stdout, "\033[0m\033[31m%s\033[0m", detail);
         logRecords(tag, detail, NULL);
     }
 

@@ -19,14 +19,6 @@ namespace {
 
 const char kVersionFile[] = "/mnt/mtd/code/config_file/snsversion.cfg";
 
-// Puts the complete new content in place of the file once it is on the
-// device; a content that never got there is reported.
-bool replaceByStaged(StagedFile& file, const char* file_name) {
-    bool bReplaced = file.commit();
-    SNS_ASSERT_MSG(bReplaced, "file_name(%s)\n", file_name);
-    return bReplaced;
-}
-
 }  // namespace
 
 INT64 getFileLen(const char* file_name) {
@@ -56,7 +48,11 @@ int saveToFile(char* file_name, char* data, INT64 file_len) {
     SNS_ASSERT_MSG(file_len == (nSize=file.write(data, file_len)), "file_len(%d)\n",
                    static_cast<int>(file_len));
     if (file_len != nSize) return nSize;
-    return replaceByStaged(file, file_name) ? nSize : -1;
+    // The new content replaces the file only once it is on the device; a
+    // content that never got there is reported.
+    bool bReplaced = file.commit();
+    SNS_ASSERT_MSG(bReplaced, "file_name(%s)\n", file_name);
+    return bReplaced ? nSize : -1;
 }
 
 int getVersion(u32* version) {
@@ -104,6 +100,7 @@ int keyValToFile(char* file_name, KeyVal* p_pKeyval, u32 p_nKeyValSum) {
     SNS_ASSERT_MSG(nSize == sizeof(KeyVal)*p_nKeyValSum,
                    "nSize(%d) sizeof(KeyVal) = %d, p_nKeyValNum(%d)\n", static_cast<int>(nSize),
                    static_cast<int>(sizeof(KeyVal)), static_cast<int>(p_nKeyValSum));
-    if (nSize == sizeof(KeyVal) * p_nKeyValSum) replaceByStaged(file, file_name);
+    if (nSize == sizeof(KeyVal) * p_nKeyValSum)
+        SNS_ASSERT_MSG(file.commit(), "file_name(%s)\n", file_name);
     return SNS_SUCCESS;
 }

@@ -313,6 +313,23 @@ TEST_F(FactoryReset, VerboseResetTakesTheModuleConfigurationDocument) {
     EXPECT_FALSE(testfs::exists(thermalFile(2)));
 }
 
+// The verbose reset reads the machine information afresh: a hardware model
+// changed since construction chooses the module of the restart.
+TEST_F(FactoryReset, VerboseResetReadsTheMachineInformationAfresh) {
+    testfs::writeFile("/mnt/mtd/code/factory_setting/machineinfo.ini",
+                      "[machine]\ndeviceType=13\nhardwareModel=TVT-2620\nhardwareCode=T2620-BI\n");
+    testfs::writeFile(kModuleConfigFile,
+                      "<moduleConfig><module id=\"7\" hardwareModel=\"TVT-2610\">"
+                      "<detail>(max_scheme=4)</detail></module>"
+                      "<module id=\"9\" hardwareModel=\"TVT-2620\">"
+                      "<detail>(max_scheme=3)</detail></module></moduleConfig>");
+    testfs::setDebugSwitch("6\n");
+    EXPECT_TRUE(c->resetParameters());
+    testfs::removeDebugSwitch();
+    EXPECT_EQ(9, c->getSensorType());
+    EXPECT_EQ(3u, Access::sysConf(*c).nSchemeSum);
+}
+
 TEST_F(FactoryReset, VerboseResetKeepsTheConfigurationWhenTheDocumentGivesNone) {
     testfs::writeFile(kModuleConfigFile,
                       "<moduleConfig><module id=\"7\" hardwareModel=\"another model\">"

@@ -341,6 +341,30 @@ TEST_F(Startup, VideoStreamsDecideTheWdrAndBeawayOffers) {
     }
 }
 
+// Start-up reads the machine information when it needs it: a file changed
+// between construction and init decides the number-plate camera and names
+// the hardware model of the stream check.
+TEST_F(Startup, MachineInformationChangedAfterConstructionIsSeen) {
+    install("lpr");
+    ModuleConfigure module = deviceModule();
+    testfs::writeFile(kMachineInfoFile, "[machine]\ndeviceType=1\nhardwareModel=TVC-2120\nhardwareCode=L4100\n");
+    c.reset(new ISensorController);
+    c->setChannelID(1);
+    c->setVideoStreamModule(&video);
+    testfs::writeFile(kMachineInfoFile, "[machine]\ndeviceType=8\nhardwareModel=Hi3516AV200\nhardwareCode=L4100\n");
+    AVStreamParam sub;
+    sub.setFrameRate(25);
+    sub.setVideoEncoderType(1);
+    sub.setVideoHeight(240);
+    video.streams = {sub};
+    EXPECT_TRUE(c->init(module));
+
+    EXPECT_TRUE(Access::lprDevice(*c));
+    bool beaway = true;
+    EXPECT_TRUE(c->getShowBeawayFalg(beaway));
+    EXPECT_FALSE(beaway);
+}
+
 TEST_F(Startup, UinitReleasesEverythingOnceAndInitStartsAgain) {
     install("camera");
     start(1);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "diag/SensorDebug.h"
+#include "storage/SensorFile.h"
 #include "support/DeviceFs.h"
 
 // Outside any namespace, so its signature reads "int checkPositive(int)".
@@ -216,14 +217,27 @@ TEST_F(SensorDebug, LongTextsAreCutNeverOverrun) {
         sensorAssertFail(longText.c_str(), longName.c_str(), longName.c_str(), "void f()", 1, "%s%s",
                          longText.c_str(), longText.c_str());
     });
+    // The console gets the whole condition and detail too; only the error
+    // log's copies are cut.
+    EXPECT_NE(std::string::npos, out.find(longText + "   ~~~Assertion failed.\n"));
     size_t detail = out.rfind(colours(0, 31)) + colours(0, 31).size();
     std::string printed = out.substr(detail, out.size() - detail - kReset.size());
-    EXPECT_GE(printed.size(), 500u);
-    EXPECT_LT(printed.size(), 2 * longText.size());
-    EXPECT_EQ(std::string(printed.size(), 'a'), printed);
+    EXPECT_EQ(longText + longText, printed);
     log = testfs::errorLog();
     EXPECT_LT(log.size(), longText.size());
     EXPECT_EQ(3, std::count(log.begin(), log.end(), '\n'));
+}
+
+// A detail line past the error log's buffer, as a long file name gives it:
+// whole on the console, cut in the error log.
+TEST_F(SensorDebug, LongAssertionDetailIsWholeOnTheConsole) {
+    const std::string path = "/mnt/mtd/" + std::string(600, 'p');
+    std::string out = testfs::captureStdout([&path] { EXPECT_LT(getFileLen(path.c_str()), 0); });
+    const std::string detail = "file_name(" + path + ")";
+    EXPECT_NE(std::string::npos, out.find(colours(0, 31) + detail + kReset)) << out;
+    std::string log = testfs::errorLog();
+    EXPECT_EQ(std::string::npos, log.find(detail));
+    EXPECT_NE(std::string::npos, log.find("[sensor assert] file_name(/mnt/mtd/ppp"));
 }
 
 class SensorDebugDeath : public SensorDebug {
