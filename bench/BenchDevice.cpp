@@ -22,7 +22,7 @@ public:
 
 }  // namespace
 
-bool enterSandbox(std::string* error) { return sandbox::enter(sandbox::Options(), error); }
+bool enterSandbox(std::string* error) { return sandbox::enter(testSandboxOptions(), error); }
 
 void installDevice(const std::string& name) {
     CleanDevice device;

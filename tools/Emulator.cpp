@@ -79,9 +79,6 @@ int runEmu(const EmuOptions& options) {
     if (name.empty()) name = fs::path(device).lexically_normal().parent_path().filename().string();
     std::string shownState = options.state.empty() ? std::string(kStateRoot) + "/" + name : options.state;
     std::string state = fs::absolute(shownState).lexically_normal().string();
-    if (state == "/tmp" || state.compare(0, 5, "/tmp/") == 0)
-        return problem("the state folder " + state + " lies in /tmp, which the sandbox hides; "
-                       "give --state outside /tmp");
 
     bool created = false;
     if (!emudevice::prepareState(device, state, options.fresh, &created, &error)) return problem(error);
@@ -89,7 +86,7 @@ int runEmu(const EmuOptions& options) {
     std::vector<int> channels;
     if (!emudevice::channels(state, channels, &error)) return problem(error);
 
-    // The script is read before the sandbox hides any folder it may lie in.
+    // The script is read before the sandbox replaces any device path it may lie in.
     std::string script;
     bool fromFile = !options.script.empty() && options.script != "-";
     if (fromFile) {
@@ -102,6 +99,7 @@ int runEmu(const EmuOptions& options) {
 
     sandbox::Options box;
     box.binds = emudevice::binds(state);
+    box.keep.push_back(state);   // its isp.conf and history, wherever it lies (/tmp too)
     if (!sandbox::enter(box, &error)) return problem(error);
 
     std::cout << "[emu] sample device " + name + ", flash in " + shownState +

@@ -23,7 +23,9 @@ const char kPartSeparator[] = "\n%%\n";
 
 void enterDevice() {
     std::string error;
-    if (!sandbox::enter(sandbox::Options(), &error)) {
+    sandbox::Options options;
+    options.keep.push_back(TORVANE_SOURCE_DIR);   // the sample devices, wherever the checkout lies
+    if (!sandbox::enter(options, &error)) {
         fprintf(stderr, "%s\n", error.c_str());
         exit(1);
     }

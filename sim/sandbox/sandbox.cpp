@@ -1,9 +1,13 @@
-// sandbox: builds the private root. Steps: new mount namespace (plus a user
-// namespace with identity uid/gid maps when not root), "/" made recursively
-// private, a fresh tmpfs over /tmp to stage the new root in (so the real /tmp
-// is never written), every top-level entry of "/" recreated there (folders
-// bound recursively, symlinks copied), fresh /tmp, /hd1 and /mnt/mtd, then
-// chroot into it.
+// sandbox: builds the private root. Steps: the bind sources and the kept
+// folders resolved to real paths; new mount namespace (plus a user namespace
+// with identity uid/gid maps when not root), "/" made recursively private,
+// the real /tmp opened, a fresh tmpfs over /tmp to stage the new root in (so
+// the real /tmp is never written), the new root bound onto itself (a mount
+// point, so the sandbox can be entered again inside), every top-level entry of "/" recreated
+// there (folders bound recursively, symlinks copied), fresh /tmp, /hd1 and
+// /mnt/mtd, the binds, the kept folders bound back at their own paths (a
+// source in the real /tmp reached through the descriptor opened before the
+// staging tmpfs covered it), then chroot into it.
 #include "sandbox.h"
 
 #include <dirent.h>
@@ -19,6 +23,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace sandbox {
@@ -29,6 +34,10 @@ const char* const kNewRoot = "/tmp/root";          // the private root on it
 const char* const kFreshAreas[] = {"/tmp", "/hd1", "/mnt"};
 const char* const kFreshMounts[] = {"/tmp", "/hd1", "/mnt/mtd"};
 const char* const kCleanRoots[] = {"/mnt/mtd", "/hd1", "/tmp"};
+// Paths that the private root replaces as a whole: a folder there cannot be
+// kept at its own path (the areas themselves, and the device paths).
+const char* const kReplacedWhole[] = {"/tmp", "/mnt"};
+const char* const kReplacedTrees[] = {"/hd1", "/mnt/mtd"};
 
 bool g_active = false;
 
@@ -187,33 +196,143 @@ bool mirrorRoot(std::string* error) {
     return true;
 }
 
-bool buildDeviceAreas(const Options& options, std::string* error) {
-    const std::string root = kNewRoot;
-    for (std::map<std::string, std::string>::const_iterator it = options.binds.begin();
-         it != options.binds.end(); ++it) {
+// The real /tmp, opened in the new namespace before the staging tmpfs
+// covers it, so that folders below it can still be bound from.
+class RealTmp {
+public:
+    RealTmp() : m_fd(-1) {}
+    ~RealTmp() {
+        if (m_fd >= 0) close(m_fd);
+    }
+    bool open(std::string* error) {
+        m_fd = ::open("/tmp", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        return m_fd >= 0 || failErrno(error, "opening /tmp");
+    }
+    // A real path as it is reached once /tmp is covered.
+    std::string reach(const std::string& path) const {
+        if (m_fd < 0 || !isUnder(path, "/tmp")) return path;
+        return "/proc/self/fd/" + std::to_string(m_fd) + path.substr(4);
+    }
+
+private:
+    RealTmp(const RealTmp&);
+    RealTmp& operator=(const RealTmp&);
+    int m_fd;
+};
+
+bool overlaps(const std::string& a, const std::string& b) { return isUnder(a, b) || isUnder(b, a); }
+
+bool keptCovers(const std::vector<std::string>& kept, const std::string& path) {
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (isUnder(path, kept[i])) return true;
+    return false;
+}
+
+// The real path of an existing folder.
+bool realFolder(const std::string& path, std::string& real) {
+    char resolved[PATH_MAX];
+    struct stat info;
+    if (realpath(path.c_str(), resolved) == NULL || stat(resolved, &info) != 0 ||
+        !S_ISDIR(info.st_mode))
+        return false;
+    real = resolved;
+    return true;
+}
+
+// Why the real folder `path` cannot be kept at its own path, or "".
+std::string keepProblem(const std::string& path, const Options::Binds& binds) {
+    for (size_t i = 0; i < sizeof(kReplacedWhole) / sizeof(kReplacedWhole[0]); ++i)
+        if (path == kReplacedWhole[i]) return "is a folder that the sandbox replaces";
+    for (size_t i = 0; i < sizeof(kReplacedTrees) / sizeof(kReplacedTrees[0]); ++i)
+        if (isUnder(path, kReplacedTrees[i]))
+            return std::string("lies at the device path ") + kReplacedTrees[i];
+    for (Options::Binds::const_iterator it = binds.begin(); it != binds.end(); ++it)
+        if (overlaps(path, it->first)) return "overlaps the device path " + it->first;
+    return "";
+}
+
+// The folders to bind back at their own paths: the named ones (each must be
+// a folder that can be kept) and the working directory and the executable's
+// folder (when they can be), outermost only, in path order.
+bool keptFolders(const Options& options, const Options::Binds& binds, const std::string& workDir,
+                 std::vector<std::string>& kept, std::string* error) {
+    std::vector<std::string> wanted;
+    for (size_t i = 0; i < options.keep.size(); ++i) {
+        std::string real;
+        if (!realFolder(options.keep[i], real))
+            return fail(error, "folder to keep " + options.keep[i] + " is not a folder");
+        std::string problem = keepProblem(real, binds);
+        if (!problem.empty()) return fail(error, "folder to keep " + real + " " + problem);
+        wanted.push_back(real);
+    }
+    std::string exeFolder;
+    char exe[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+    if (length > 0) {
+        exe[length] = '\0';
+        exeFolder = exe;
+        exeFolder.erase(exeFolder.rfind('/'));
+    }
+    const std::string automatic[] = {workDir, exeFolder};
+    for (size_t i = 0; i < 2; ++i) {
+        std::string real;
+        if (!automatic[i].empty() && realFolder(automatic[i], real) && keepProblem(real, binds).empty())
+            wanted.push_back(real);
+    }
+    std::sort(wanted.begin(), wanted.end());
+    kept.clear();
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (!inFreshArea(wanted[i])) continue;   // visible anyway
+        if (keptCovers(kept, wanted[i])) continue;   // an ancestor sorts first
+        kept.push_back(wanted[i]);
+    }
+    return true;
+}
+
+// Checks the bind targets and resolves their sources to real paths.
+bool resolveBinds(const Options& options, Options::Binds& binds, std::string* error) {
+    for (Options::Binds::const_iterator it = options.binds.begin(); it != options.binds.end();
+         ++it) {
         if (it->first.empty() || it->first[0] != '/' || !inFreshArea(it->first) ||
             it->first.find("/..") != std::string::npos || it->first == "/mnt")
             return fail(error, "bind target " + it->first +
                                    " must be a path below /mnt, or /hd1, /tmp or below them");
-        struct stat info;
-        if (stat(it->second.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        std::string real;
+        if (!realFolder(it->second, real))
             return fail(error, "bind source " + it->second + " is not a folder");
+        binds[it->first] = real;
     }
+    return true;
+}
+
+bool buildDeviceAreas(const Options::Binds& binds, const RealTmp& realTmp, std::string* error) {
+    const std::string root = kNewRoot;
     if (!makeDirs(root + "/mnt", error)) return false;
     for (size_t i = 0; i < sizeof(kFreshMounts) / sizeof(kFreshMounts[0]); ++i) {
         std::string path = kFreshMounts[i];
         if (!makeDirs(root + path, error)) return false;
-        if (options.binds.count(path)) continue;
+        if (binds.count(path)) continue;
         if (!mountTmpfs(root + path, path == "/tmp" ? "1777" : "0755", error)) return false;
     }
     // Binds in path order, so a bind below another lands inside it.
-    for (std::map<std::string, std::string>::const_iterator it = options.binds.begin();
-         it != options.binds.end(); ++it) {
+    for (Options::Binds::const_iterator it = binds.begin(); it != binds.end(); ++it) {
         if (!makeDirs(root + it->first, error)) return false;
-        if (!bindInto(it->second, root + it->first, error)) return false;
+        if (!bindInto(realTmp.reach(it->second), root + it->first, error)) return false;
     }
     return true;
 }
+
+// Each kept folder at its own path; the folders leading to it are made in
+// the fresh area, never in the real folder (no kept folder lies in another).
+bool bindKept(const std::vector<std::string>& kept, const RealTmp& realTmp, std::string* error) {
+    for (size_t i = 0; i < kept.size(); ++i) {
+        std::string target = std::string(kNewRoot) + kept[i];
+        if (!makeDirs(target, error)) return false;
+        if (!bindInto(realTmp.reach(kept[i]), target, error)) return false;
+    }
+    return true;
+}
+
 
 int removeEntry(const char* path, const struct stat*, int type, struct FTW* where) {
     if (where->level == 0) return 0;   // the mount point itself stays
@@ -230,18 +349,30 @@ bool enter(const Options& options, std::string* error) {
     if (g_active) return true;
     char cwd[PATH_MAX];
     std::string workDir = getcwd(cwd, sizeof(cwd)) ? cwd : "/";
+    Options::Binds binds;
+    std::vector<std::string> kept;
+    if (!resolveBinds(options, binds, error)) return false;
+    if (!keptFolders(options, binds, workDir, kept, error)) return false;
 
     if (!enterNamespaces(error)) return false;
     // From here on every mount happens in the private namespace only.
     if (mount(NULL, "/", NULL, MS_REC | MS_PRIVATE, NULL) != 0)
         return failErrno(error, "making / private");
-    if (!mountTmpfs(kStage, "0755", error)) return false;
-    if (mkdir(kNewRoot, 0755) != 0) return failErrno(error, std::string("mkdir ") + kNewRoot);
-    if (!mirrorRoot(error)) return false;
-    if (!buildDeviceAreas(options, error)) return false;
+    {
+        RealTmp realTmp;
+        if (!realTmp.open(error)) return false;
+        if (!mountTmpfs(kStage, "0755", error)) return false;
+        if (mkdir(kNewRoot, 0755) != 0) return failErrno(error, std::string("mkdir ") + kNewRoot);
+        // A mount of its own, so that inside it "/" is a mount point and a
+        // process started there can enter a sandbox of its own.
+        if (!bindInto(kNewRoot, kNewRoot, error)) return false;
+        if (!mirrorRoot(error)) return false;
+        if (!buildDeviceAreas(binds, realTmp, error)) return false;
+        if (!bindKept(kept, realTmp, error)) return false;
+    }
 
     if (chroot(kNewRoot) != 0) return failErrno(error, "chroot");
-    if (inFreshArea(workDir) || chdir(workDir.c_str()) != 0) {
+    if ((inFreshArea(workDir) && !keptCovers(kept, workDir)) || chdir(workDir.c_str()) != 0) {
         if (chdir("/") != 0) return failErrno(error, "chdir /");
     }
     g_active = true;

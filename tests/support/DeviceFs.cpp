@@ -40,6 +40,13 @@ void copyTree(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
+sandbox::Options testSandboxOptions() {
+    sandbox::Options options;
+    options.keep.push_back(TORVANE_SOURCE_DIR);
+    options.keep.push_back(TORVANE_BINARY_DIR);
+    return options;
+}
+
 void DeviceFsTest::SetUp() {
     ASSERT_TRUE(sandbox::active()) << "device tests must run inside the sandbox";
     sandbox::clean();
@@ -77,6 +84,14 @@ std::string readFile(const std::string& path) {
 bool exists(const std::string& path) {
     std::error_code error;
     return fs::exists(fs::symlink_status(path, error));
+}
+
+std::set<std::string> entriesOf(const std::string& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        names.insert(it->path().filename().string());
+    return names;
 }
 
 void removeFile(const std::string& path) {

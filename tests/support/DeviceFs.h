@@ -6,9 +6,16 @@
 #define TORVANE_TESTS_DEVICEFS_H
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "sandbox.h"
+
+// The sandbox of the tests: fresh device areas, and the source and build
+// folders kept at their own paths wherever they lie (/tmp too).
+sandbox::Options testSandboxOptions();
 
 class DeviceFsTest : public ::testing::Test {
 protected:
@@ -22,6 +29,8 @@ void writeFile(const std::string& path, const std::string& content);
 // The whole file; empty when it cannot be read.
 std::string readFile(const std::string& path);
 bool exists(const std::string& path);
+// The names of a folder's entries; empty when it cannot be listed.
+std::set<std::string> entriesOf(const std::string& folder);
 void removeFile(const std::string& path);
 
 // The debug switch file "/mnt/mtd/sign/Debug.sign".

@@ -3,7 +3,6 @@
 // refused daily windows and unreadable files.
 #include <stdio.h>
 #include <string.h>
-#include <sys/wait.h>
 
 #include <sstream>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Command.h"
 #include "DeviceFs.h"
 #include "SchemeDump.h"
 #include "controller/ISensorController.h"
@@ -186,17 +186,12 @@ TEST_F(SchemeDump, CommandExitsWithTheDumpsStatus) {
     };
     for (const Case& c : cases) {
         const std::string command = std::string(TORVANE_TOOL) + " scheme-dump " + c.args + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(nullptr, pipe);
-        std::string output;
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) output.append(buffer, n);
-        int status = pclose(pipe);
-        ASSERT_TRUE(WIFEXITED(status)) << command;
+        testfs::CommandResult r = testfs::runCommand(command);
+        ASSERT_NE(-1, r.status) << command;
         // A cross build's command cannot be started from its tests.
-        if (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127) GTEST_SKIP() << output;
-        EXPECT_EQ(c.status, WEXITSTATUS(status)) << command << "\n" << output;
-        EXPECT_NE(std::string::npos, output.find(c.output)) << command << "\n" << output;
+        if (r.status == 126 || r.status == 127) GTEST_SKIP() << r.output;
+        EXPECT_EQ(c.status, r.status) << command << "\n" << r.output;
+        EXPECT_NE(std::string::npos, r.output.find(c.output)) << command << "\n" << r.output;
     }
 }
 
