@@ -165,16 +165,19 @@ void printHelp(EmuSession& s, const std::string& topic) {
     s.print(out.str());
 }
 
-bool readInt(EmuSession& s, const std::string& token, const char* what, int& value) {
+bool wholeNumber(const std::string& token, int& value) {
     char* end = NULL;
     errno = 0;
     long long n = strtoll(token.c_str(), &end, 10);
-    if (token.empty() || *end != '\0' || errno != 0 || n < INT32_MIN || n > INT32_MAX) {
-        s.fail(std::string(what) + " \"" + token + "\" is not a whole number; give one such as 50");
-        return false;
-    }
+    if (token.empty() || *end != '\0' || errno != 0 || n < INT32_MIN || n > INT32_MAX) return false;
     value = static_cast<int>(n);
     return true;
+}
+
+bool readInt(EmuSession& s, const std::string& token, const char* what, int& value) {
+    if (wholeNumber(token, value)) return true;
+    s.fail(std::string(what) + " \"" + token + "\" is not a whole number; give one such as 50");
+    return false;
 }
 
 bool readKey(EmuSession& s, const std::string& token, u32& key) {

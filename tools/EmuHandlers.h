@@ -10,6 +10,9 @@
 #include "SchemeExplain.h"
 
 // --- argument readers (EmuCommands.cpp); each reports its own error ---
+// True when token is a whole decimal number (blanks before it, an optional
+// sign, digits and nothing after) that fits 32 bits; no report.
+bool wholeNumber(const std::string& token, int& value);
 // A whole decimal number that fits 32 bits; `what` names it in the error.
 bool readInt(EmuSession& s, const std::string& token, const char* what, int& value);
 // A key number or name ("34", "KEY_BRIGHTNESS", "brightness").

@@ -39,11 +39,45 @@ std::vector<KeyVal> readPairs(const std::string& text) {
     return records;
 }
 
+// The pair the library reads for a record, in its own pair-text form.
+std::string pairOf(KeyVal record) {
+    std::string text;
+    keyval_st2str(text, &record, 1);
+    return text;
+}
+
+// Warns, one line a group, of each group of a typed pair text whose key or
+// value is not a whole number, with the pair that the library reads for it
+// (its own reading, a number carried over from the group before included).
+// The groups are those the library reads: from a "(" to the next ")".
+void warnOfNonNumbers(EmuSession& s, const std::string& text) {
+    std::vector<KeyVal> read = readPairs(text);
+    std::string::size_type pos = 0;
+    for (const KeyVal& record : read) {
+        std::string::size_type open = text.find('(', pos);
+        std::string::size_type close = text.find(')', open + 1);
+        std::string group = text.substr(open, close - open + 1);
+        std::string inside = text.substr(open + 1, close - open - 1);
+        std::string::size_type comma = inside.find(',');
+        std::string key = inside.substr(0, comma);
+        int unused = 0;
+        std::string fault;
+        if (!wholeNumber(key, unused)) fault = "the key \"" + key + "\" is not a number";
+        else if (comma == std::string::npos) fault = "the value is missing";
+        else if (!wholeNumber(inside.substr(comma + 1), unused))
+            fault = "the value \"" + inside.substr(comma + 1) + "\" is not a number";
+        if (!fault.empty())
+            s.note("warning: " + group + ": " + fault + "; the library reads " + pairOf(record));
+        pos = close + 1;
+    }
+}
+
 // The pair text of KEY=VALUE arguments, or the argument itself when it is
 // already a pair text. False (reported) on a malformed argument.
 bool pairText(EmuSession& s, const EmuArgs& a, std::string& text) {
     if (a.size() == 1 && a[0][0] == '(') {
         text = a[0];
+        warnOfNonNumbers(s, text);
         return true;
     }
     std::ostringstream out;

@@ -106,6 +106,54 @@ TEST_F(EmuSessionTest, ARestartSeesWhatWasSavedAndOnlyThat) {
     EXPECT_EQ(std::vector<std::string>{"[ch1] KEY_BRIGHTNESS (34) = 71"}, run("get 34"));
 }
 
+// A pair text is handed to the library as typed; a key or value in it that
+// is not a whole number is warned of first, with what the library reads.
+TEST_F(EmuSessionTest, APairTextNumberThatIsNotANumberIsWarnedOfWithWhatTheLibraryReads) {
+    startOn("camera");
+    struct Case { const char* line; const char* warning; const char* done; };
+    const Case cases[] = {
+        {"set (34,abc)", "(34,abc): the value \"abc\" is not a number; the library reads (34,0)",
+         "set KEY_BRIGHTNESS (34) = 0"},
+        {"set (34,12x)", "(34,12x): the value \"12x\" is not a number; the library reads (34,12)",
+         "set KEY_BRIGHTNESS (34) = 12"},
+        {"set (34,)", "(34,): the value \"\" is not a number; the library reads (34,0)",
+         "set KEY_BRIGHTNESS (34) = 0"},
+        {"set (34)", "(34): the value is missing; the library reads (34,0)",
+         "set KEY_BRIGHTNESS (34) = 0"},
+        {"set (34,0x10)", "(34,0x10): the value \"0x10\" is not a number; the library reads (34,0)",
+         "set KEY_BRIGHTNESS (34) = 0"},
+        {"set (34,2147483648)",
+         "(34,2147483648): the value \"2147483648\" is not a number; the library reads (34,2147483647)",
+         "set KEY_BRIGHTNESS (34) = 2147483647"},
+        {"set (34,-2147483649)",
+         "(34,-2147483649): the value \"-2147483649\" is not a number; the library reads "
+         "(34,-2147483648)",
+         "set KEY_BRIGHTNESS (34) = -2147483648"},
+        // The library carries the number it could not read over from the
+        // group before.
+        {"set (34,60)(2337,abc)",
+         "(2337,abc): the value \"abc\" is not a number; the library reads (2337,60)",
+         "set KEY_BRIGHTNESS (34) = 60 KEY_SATURATION (2337) = 60"},
+        {"apply (2337,4a)", "(2337,4a): the value \"4a\" is not a number; the library reads (2337,4)",
+         "applied KEY_SATURATION (2337) = 4"},
+        // Whole numbers, a sign included, need no warning.
+        {"set (34,+5)", nullptr, "set KEY_BRIGHTNESS (34) = 5"},
+        {"set (34,-2147483648)", nullptr, "set KEY_BRIGHTNESS (34) = -2147483648"},
+        {"set (34,7)(2337,8)", nullptr, "set KEY_BRIGHTNESS (34) = 7 KEY_SATURATION (2337) = 8"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> expected;
+        if (c.warning) expected.push_back(std::string("[emu] warning: ") + c.warning);
+        expected.push_back(std::string("[ch1] ") + c.done);
+        EXPECT_EQ(expected, run(c.line)) << c.line;
+    }
+    // A key that is not a number is named the same way.
+    std::vector<std::string> lines = run("set (x,5)");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ("[emu] warning: (x,5): the key \"x\" is not a number; the library reads (0,0)", lines[0]);
+    EXPECT_EQ(0, session_->errors());
+}
+
 TEST_F(EmuSessionTest, TheSensorThreadsSwitchesAreReported) {
     startOn("camera");
     for (const char* line : {"mode 0", "scheme 1", "set KEY_SCHEME_MODE=2", "scheme 0",
