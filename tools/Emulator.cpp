@@ -82,6 +82,11 @@ int runEmu(const EmuOptions& options) {
 
     bool created = false;
     if (!emudevice::prepareState(device, state, options.fresh, &created, &error)) return problem(error);
+    // Its real path: the sandbox keeps a folder at its real path, so a path
+    // through a link into /tmp is used no further.
+    std::error_code code;
+    state = fs::canonical(state, code).string();
+    if (code) return problem("the state folder " + shownState + ": " + code.message());
     if (!emudevice::check(state, &error)) return problem(error);
     std::vector<int> channels;
     if (!emudevice::channels(state, channels, &error)) return problem(error);

@@ -140,22 +140,24 @@ protected:
 
 TEST_F(SandboxEntryTest, AKeptFolderInTmpIsReachableWhileTmpStaysPrivate) {
     const std::string kept = "/tmp/kept" + tag_, deep = "/tmp/deep" + tag_;
+    const std::string disk = "/mnt/disk" + tag_;   // /mnt is replaced too, beside /mnt/mtd
     testfs::writeFile(kept + "/in.txt", "kept");
+    testfs::writeFile(disk + "/build/in.txt", "disk");
     testfs::writeFile(deep + "/inner/in.txt", "inner");
     testfs::writeFile(deep + "/beside.txt", "beside");
     testfs::writeFile("/tmp/other" + tag_ + "/secret.txt", "secret");
     const std::set<std::string> before = testfs::entriesOf("/tmp");
 
     testfs::CommandResult r = probe(
-        "/", "--keep " + kept + " --keep " + deep + "/inner",
-        "cat " + kept + "/in.txt " + deep + "/inner/in.txt; echo; "
+        "/", "--keep " + kept + " --keep " + deep + "/inner --keep " + disk + "/build",
+        "cat " + kept + "/in.txt " + deep + "/inner/in.txt " + disk + "/build/in.txt; echo; "
         "echo written > " + kept + "/out.txt; echo scratch > /tmp/scratch; "
         "echo deep: $(ls -A " + deep + "); "
         "test -e /tmp/other" + tag_ + " && echo other visible; "
         "echo /tmp is $(stat -f -c %T /tmp)");
     if (cannotProbe(r)) GTEST_SKIP() << r.output;
     ASSERT_EQ(0, r.status) << r.output;
-    EXPECT_NE(std::string::npos, r.output.find("keptinner\n")) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("keptinnerdisk\n")) << r.output;
     // Only the way to the kept folder is made in the fresh /tmp.
     EXPECT_NE(std::string::npos, r.output.find("deep: inner\n")) << r.output;
     EXPECT_EQ(std::string::npos, r.output.find("other visible")) << r.output;
