@@ -3,11 +3,11 @@
 // with identity uid/gid maps when not root), "/" made recursively private,
 // the real /tmp opened, a fresh tmpfs over /tmp to stage the new root in (so
 // the real /tmp is never written), the new root bound onto itself (a mount
-// point, so the sandbox can be entered again inside), every top-level entry of "/" recreated
+// point, to become the namespace's root), every top-level entry of "/" recreated
 // there (folders bound recursively, symlinks copied), fresh /tmp, /hd1 and
 // /mnt/mtd, the binds, the kept folders bound back at their own paths (a
 // source in the real /tmp reached through the descriptor opened before the
-// staging tmpfs covered it), then chroot into it.
+// staging tmpfs covered it), then the new root made the namespace's root.
 #include "sandbox.h"
 
 #include <dirent.h>
@@ -20,6 +20,7 @@
 #include <string.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -363,15 +364,19 @@ bool enter(const Options& options, std::string* error) {
         if (!realTmp.open(error)) return false;
         if (!mountTmpfs(kStage, "0755", error)) return false;
         if (mkdir(kNewRoot, 0755) != 0) return failErrno(error, std::string("mkdir ") + kNewRoot);
-        // A mount of its own, so that inside it "/" is a mount point and a
-        // process started there can enter a sandbox of its own.
+        // A mount of its own: it becomes the root of the namespace.
         if (!bindInto(kNewRoot, kNewRoot, error)) return false;
         if (!mirrorRoot(error)) return false;
         if (!buildDeviceAreas(binds, realTmp, error)) return false;
         if (!bindKept(kept, realTmp, error)) return false;
     }
 
-    if (chroot(kNewRoot) != 0) return failErrno(error, "chroot");
+    // The new root becomes the namespace's root and the old one is detached
+    // (rather than a chroot, in which no user namespace could be made, so a
+    // process started inside could not enter a sandbox of its own).
+    if (chdir(kNewRoot) != 0) return failErrno(error, std::string("chdir ") + kNewRoot);
+    if (syscall(SYS_pivot_root, ".", ".") != 0) return failErrno(error, "pivot_root");
+    if (umount2(".", MNT_DETACH) != 0) return failErrno(error, "detaching the old root");
     if ((inFreshArea(workDir) && !keptCovers(kept, workDir)) || chdir(workDir.c_str()) != 0) {
         if (chdir("/") != 0) return failErrno(error, "chdir /");
     }
