@@ -12,5 +12,6 @@ void addEmuCommand(CLI::App& app);          // torvane emu
 void addStyleCheckCommand(CLI::App& app);   // torvane style-check
 void addSchemeDumpCommand(CLI::App& app);   // torvane scheme-dump
 void addKeysCommand(CLI::App& app);         // torvane keys
+void addReplayCommand(CLI::App& app);       // torvane replay
 
 #endif

@@ -1,7 +1,9 @@
 // EmuDevice: finding and checking sample devices, and the state folder.
 #include "EmuDevice.h"
 
+#include <limits.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -200,6 +202,14 @@ bool prepareState(const std::string& device, const std::string& state, bool fres
     if (!mark) return fail(error, "cannot write in " + state);
     *created = true;
     return true;
+}
+
+std::string executablePath() {
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0) return "";
+    path[n] = '\0';
+    return path;
 }
 
 std::map<std::string, std::string> binds(const std::string& state) {

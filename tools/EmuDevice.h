@@ -43,6 +43,9 @@ bool channels(const std::string& root, std::vector<int>& ids, std::string* error
 bool prepareState(const std::string& device, const std::string& state, bool fresh, bool* created,
                   std::string* error);
 
+// The running executable's path ("" when unknown), to find installed devices.
+std::string executablePath();
+
 // Device path -> folder of the state to bind there.
 std::map<std::string, std::string> binds(const std::string& state);
 

@@ -8,6 +8,7 @@
 #include "EmuCommands.h"
 #include "EmuSession.h"
 #include "SchemeExplain.h"
+#include "ispsim.h"
 
 // --- argument readers (EmuCommands.cpp); each reports its own error ---
 // True when token is a whole decimal number (blanks before it, an optional
@@ -80,6 +81,11 @@ void cmdStatus(EmuSession& s, const EmuArgs& a);
 void cmdRestart(EmuSession& s, const EmuArgs& a);
 void cmdEcho(EmuSession& s, const EmuArgs& a);
 void cmdHelp(EmuSession& s, const EmuArgs& a);
+
+// One ISP call as the ISP log shows it: "ch0 34 KEY_BRIGHTNESS set 50 -> 0"
+// (named), or as a recording holds it: "ch0 34 set 50 -> 0", "-" for no
+// words. At most maxWords words, then ",...".
+std::string describeIspCall(const ispsim::Call& call, bool named, size_t maxWords);
 
 // The help text: every command by group, or one command in detail.
 void printHelp(EmuSession& s, const std::string& topic);

@@ -46,7 +46,9 @@ EmuSession::~EmuSession() { stop(); }
 
 bool EmuSession::start() {
     setSpeed(m_setup.speed);
+    hostsim::setSteppedPasses(m_setup.stepped);
     ispsim::reset();
+    ++m_nPowerOns;
     if (!m_setup.ispConfig.empty()) {
         std::string error;
         if (!ispsim::loadConfig(m_setup.ispConfig, &error)) {
@@ -134,7 +136,9 @@ void EmuSession::say(const std::string& text) {
 void EmuSession::note(const std::string& text) { print("[emu] " + text); }
 
 void EmuSession::print(const std::string& text) {
-    m_out << (text.empty() || text.back() != '\n' ? text + "\n" : text) << std::flush;
+    const std::string line = text.empty() || text.back() != '\n' ? text + "\n" : text;
+    if (m_pObserver) m_pObserver->printed(line);
+    m_out << line << std::flush;
 }
 
 void EmuSession::fail(const std::string& text) {
@@ -173,6 +177,7 @@ bool EmuSession::execute(const std::string& line) {
     words.erase(words.begin());
     if (name == "quit" || name == "exit") return false;
 
+    if (m_pObserver) m_pObserver->commandBegins(line);
     m_bFailed = false;
     const EmuCommand* command = findEmuCommand(name);
     if (command == NULL) {
@@ -199,6 +204,7 @@ bool EmuSession::execute(const std::string& line) {
         }
     }
     if (m_bFailed) ++m_nErrors;
+    if (m_pObserver) m_pObserver->commandEnds();
     return true;
 }
 

@@ -20,6 +20,17 @@ struct EmuSetup {
     std::vector<int> channels;   // host channels, 1-based, in start-up order
     std::string ispConfig;       // ISP configuration loaded at every power-on; "" none
     double speed = 1;            // the sensor threads sleep this many times faster; 0 not at all
+    bool stepped = false;        // the sensor threads pass only when a wait lets them
+};
+
+// Watches a session's commands (the recorder of tools/Recording.h): told
+// when a command line begins and ends, and given every text it prints.
+class EmuObserver {
+public:
+    virtual ~EmuObserver() {}
+    virtual void commandBegins(const std::string& line) = 0;
+    virtual void printed(const std::string& text) = 0;
+    virtual void commandEnds() = 0;
 };
 
 class EmuSession {
@@ -77,6 +88,10 @@ public:
     const EmuSetup& setup() const { return m_setup; }
     // Paces the sensor threads' sleeps (EmuSetup::speed).
     void setSpeed(double speed);
+    // The observer of every command from now on; NULL none.
+    void setObserver(EmuObserver* observer) { m_pObserver = observer; }
+    // Number of power-ons (start) so far: each resets the simulated ISP.
+    int powerOns() const { return m_nPowerOns; }
 
 private:
     EmuSession(const EmuSession&);
@@ -90,6 +105,8 @@ private:
     size_t m_nSelected;
     int m_nErrors;
     bool m_bFailed;   // the command being run reported an error
+    EmuObserver* m_pObserver = NULL;
+    int m_nPowerOns = 0;
 };
 
 #endif

@@ -60,6 +60,11 @@ std::string optionName(int opt) {
     return opt < kOptionCount ? kOptions[opt] : "option " + std::to_string(opt);
 }
 
+// The name of an option as a word: "set", ..., or its number.
+std::string optionWord(int opt) {
+    return opt >= 0 && opt < kOptionCount ? kOptions[opt] : std::to_string(opt);
+}
+
 std::string readWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream content;
@@ -91,6 +96,12 @@ void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
 // each channel's thread are N sleeps per channel. For a switch that must have
 // happened, wait scheme N is exact.
 void waitPasses(EmuSession& s, int passes) {
+    if (hostsim::steppedPasses()) {
+        hostsim::runPasses(passes);
+        s.note("waited " + std::to_string(passes) + " passes of each sensor thread");
+        s.reportSchemeChanges();
+        return;
+    }
     unsigned long long target =
         hostsim::sleepCount() + static_cast<unsigned long long>(passes) * s.channels().size();
     unsigned long long seen = hostsim::sleepCount();
@@ -119,8 +130,17 @@ void waitScheme(EmuSession& s, int scheme) {
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(seconds));
     int current = -1;
+    int passes = 0;
+    const int kMaxPasses = 30;
     while (s.controller().getParamScheme(current), current != scheme) {
-        if (std::chrono::steady_clock::now() > limit) {
+        // Stepped passes: one pass of each thread at a time, thirty at most.
+        bool stepped = hostsim::steppedPasses();
+        if (stepped && passes < kMaxPasses) {
+            hostsim::runPasses(1);
+            ++passes;
+            continue;
+        }
+        if (stepped || std::chrono::steady_clock::now() > limit) {
             s.fail("scheme " + std::to_string(scheme) + " not in force after " +
                    std::to_string(static_cast<int>(seconds)) +
                    " s; KEY_SCHEME_MODE of the scheme in force and mode decide what the sensor "
@@ -141,6 +161,19 @@ void waitScheme(EmuSession& s, int scheme) {
 }
 
 }  // namespace
+
+std::string describeIspCall(const ispsim::Call& call, bool named, size_t maxWords) {
+    std::ostringstream line;
+    line << "ch" << call.channel << " " << call.cmd << " ";
+    if (named) line << commandName(call.cmd) << " " << optionName(call.opt);
+    else line << optionWord(call.opt) << " ";
+    size_t shown = std::min<size_t>(call.words.size(), maxWords);
+    for (size_t w = 0; w < shown; ++w) line << (w ? "," : named ? " " : "") << call.words[w];
+    if (shown < call.words.size()) line << ",...";
+    if (!named && call.words.empty()) line << "-";
+    line << " -> " << call.status;
+    return line.str();
+}
 
 void cmdDayNight(EmuSession& s, const EmuArgs& a) {
     std::set<int> channels = ispChannels(s);
@@ -220,7 +253,9 @@ void cmdWait(EmuSession& s, const EmuArgs& a) {
             s.fail("\"" + arg + "\" is not a time; type e.g. wait 2s");
             return;
         }
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        // Stepped passes: a pass for each second of the camera's time.
+        if (hostsim::steppedPasses()) hostsim::runPasses(static_cast<int>(seconds + 0.5));
+        else std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         s.note("waited " + arg);
         s.reportSchemeChanges();
         return;
@@ -310,15 +345,7 @@ void cmdIspLog(EmuSession& s, const EmuArgs& a) {
     size_t first = calls.size() > count ? calls.size() - count : 0;
     std::string lines;
     for (size_t i = first; i < calls.size(); ++i) {
-        const ispsim::Call& call = calls[i];
-        std::ostringstream line;
-        line << "  ch" << call.channel << " " << call.cmd << " " << commandName(call.cmd) << " "
-             << optionName(call.opt);
-        size_t shown = std::min<size_t>(call.words.size(), 8);
-        for (size_t w = 0; w < shown; ++w) line << (w ? "," : " ") << call.words[w];
-        if (shown < call.words.size()) line << ",...";
-        line << " -> " << call.status << "\n";
-        lines += line.str();
+        lines += "  " + describeIspCall(calls[i], true, 8) + "\n";
     }
     s.note("ISP calls " + std::to_string(first + 1) + " to " + std::to_string(calls.size()) +
            " since the log was cleared:\n" + lines);

@@ -18,6 +18,9 @@
 #include "Commands.h"
 #include "EmuDevice.h"
 #include "EmuSession.h"
+#include "Recording.h"
+#include "hostsim.h"
+#include "platform/KyDeviceTime.h"
 #include "sandbox.h"
 
 namespace fs = std::filesystem;
@@ -32,17 +35,10 @@ struct EmuOptions {
     std::string device = "camera";
     std::string state;
     std::string script;
+    std::string record;
     bool fresh = false;
     double speed = 1;
 };
-
-std::string executablePath() {
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (n <= 0) return "";
-    path[n] = '\0';
-    return path;
-}
 
 int problem(const std::string& text) {
     fprintf(stderr, "torvane emu: %s\n", text.c_str());
@@ -74,7 +70,7 @@ void runInteractive(EmuSession& session, const std::string& history) {
 
 int runEmu(const EmuOptions& options) {
     std::string device, error;
-    if (!emudevice::find(options.device, executablePath(), device, &error)) return problem(error);
+    if (!emudevice::find(options.device, emudevice::executablePath(), device, &error)) return problem(error);
     std::string name = fs::path(device).lexically_normal().filename().string();
     if (name.empty()) name = fs::path(device).lexically_normal().parent_path().filename().string();
     std::string shownState = options.state.empty() ? std::string(kStateRoot) + "/" + name : options.state;
@@ -102,6 +98,13 @@ int runEmu(const EmuOptions& options) {
         script = text.str();
     }
 
+    // The recording is opened before the sandbox hides any folder it may lie in.
+    std::ofstream recordFile;
+    if (!options.record.empty()) {
+        recordFile.open(options.record, std::ios::trunc);
+        if (!recordFile) return problem("cannot write the recording " + options.record);
+    }
+
     sandbox::Options box;
     box.binds = emudevice::binds(state);
     box.keep.push_back(state);   // its isp.conf and history, wherever it lies (/tmp too)
@@ -114,8 +117,25 @@ int runEmu(const EmuOptions& options) {
     setup.channels = channels;
     if (fs::exists(fs::path(state) / "isp.conf")) setup.ispConfig = (fs::path(state) / "isp.conf").string();
     setup.speed = options.speed;
+    setup.stepped = !options.record.empty();
     EmuSession session(setup, std::cout);
-    if (!session.start()) return 1;
+    std::unique_ptr<EmuRecorder> recorder;
+    int recorded = 0;
+    if (setup.stepped) {
+        // A recording holds a fixed device clock (replay sets it again).
+        KyTime now = KyDeviceTime::getCurrentTime();
+        hostsim::setDeviceTime(now.hour, now.minute, now.second);
+        writeRecordingHeader(recordFile, name, channels);
+        recorder.reset(new EmuRecorder(session, [&](const RecordedCommand& c) {
+            writeRecordedCommand(recordFile, c);
+            recorded = c.number;
+        }));
+        session.setObserver(recorder.get());
+        recorder->beginStartUp();
+    }
+    bool started = session.start();
+    if (recorder) recorder->endStartUp();
+    if (!started) return 1;
 
     bool interactive = options.script.empty() && isatty(STDIN_FILENO);
     if (interactive) {
@@ -125,6 +145,12 @@ int runEmu(const EmuOptions& options) {
         session.run(in, true);
     } else {
         session.run(std::cin, true);
+    }
+    if (recorder) {
+        session.setObserver(NULL);
+        writeRecordingEnd(recordFile, recorded);
+        if (!recordFile) return problem("the recording " + options.record + " could not be written whole");
+        std::cout << "[emu] recorded " << recorded << " commands in " << options.record << "\n";
     }
     session.stop();
     std::cout << std::flush;
@@ -144,6 +170,9 @@ void addEmuCommand(CLI::App& app) {
     emu->add_flag("--fresh", options.fresh, "start over from a new copy of the sample device");
     emu->add_option("--script", options.script,
                     "run the commands of FILE (- for standard input) instead of the prompt");
+    emu->add_option("--record", options.record,
+                    "write the session to FILE for torvane replay; the sensor threads then pass only "
+                    "inside wait commands and the device clock stands still");
     emu->add_option("--speed", options.speed,
                     "the sensor threads sleep this many times faster than real time")
         ->check(CLI::PositiveNumber)

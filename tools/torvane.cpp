@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     addStyleCheckCommand(app);
     addSchemeDumpCommand(app);
     addKeysCommand(app);
+    addReplayCommand(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::RuntimeError& e) {

@@ -2,6 +2,8 @@
 // which joins it; it can be started again after a stop.
 #include "platform/GThread.h"
 
+#include "PassGate.h"
+
 namespace {
 
 // Linux limits thread names to 15 characters.
@@ -32,7 +34,12 @@ void* GThread::entry(void* self) {
     t_pCurrent = thread;
     pthread_setname_np(pthread_self(), thread->m_strName.substr(0, kThreadNameMax).c_str());
     thread->m_onStart();
-    while (__atomic_load_n(&thread->m_nStop, __ATOMIC_ACQUIRE) == 0) thread->m_body();
+    // Under stepped passes each call waits for its grant (PassGate.h).
+    while (hostsim::gate::awaitPass(thread, &thread->m_nStop)) {
+        thread->m_body();
+        hostsim::gate::passDone(thread);
+    }
+    hostsim::gate::leave(thread);
     thread->m_onStop();
     return NULL;
 }
@@ -52,7 +59,9 @@ bool GThread::start() {
     bool running = true;
     if (!__atomic_load_n(&m_bStarted, __ATOMIC_ACQUIRE)) {
         __atomic_store_n(&m_nStop, 0, __ATOMIC_RELEASE);
+        hostsim::gate::join(this);
         running = pthread_create(&m_thread, NULL, &GThread::entry, this) == 0;
+        if (!running) hostsim::gate::leave(this);
         __atomic_store_n(&m_bStarted, running, __ATOMIC_RELEASE);
     }
     pthread_mutex_unlock(&m_mutex);
@@ -69,7 +78,9 @@ bool GThread::stop() {
     pthread_mutex_lock(&m_mutex);
     if (__atomic_load_n(&m_bStarted, __ATOMIC_ACQUIRE)) {
         __atomic_store_n(&m_nStop, 1, __ATOMIC_RELEASE);
+        hostsim::gate::wake();
         pthread_join(m_thread, NULL);
+        hostsim::gate::leave(this);
         __atomic_store_n(&m_bStarted, false, __ATOMIC_RELEASE);
     }
     pthread_mutex_unlock(&m_mutex);

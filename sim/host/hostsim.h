@@ -26,6 +26,17 @@ unsigned long long sleepCount();
 // Total span requested by those waits, unscaled, in microseconds.
 unsigned long long sleptMicroseconds();
 
+// Stepped passes. While on, a GThread calls its body only when a pass has
+// been granted to it: runPasses(n) grants every GThread n more calls and
+// returns, with the number of threads it granted, once each has made them
+// (or stopped). No body runs between two runPasses, so a driver that only
+// calls runPasses on the threads' behalf sees them act at exactly those
+// points, whatever real time passes. Stopping a thread never waits for a
+// grant. Off by default; turning it off lets every thread run freely again.
+void setSteppedPasses(bool on);
+bool steppedPasses();
+int runPasses(int passes);
+
 }  // namespace hostsim
 
 #endif
