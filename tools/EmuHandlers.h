@@ -82,6 +82,9 @@ void cmdRestart(EmuSession& s, const EmuArgs& a);
 void cmdEcho(EmuSession& s, const EmuArgs& a);
 void cmdHelp(EmuSession& s, const EmuArgs& a);
 
+// A time of day "HH:MM" or "HH:MM:SS"; false for anything else.
+bool parseClockText(const std::string& text, int& hour, int& minute, int& second);
+
 // One ISP call as the ISP log shows it: "ch0 34 KEY_BRIGHTNESS set 50 -> 0"
 // (named), or as a recording holds it: "ch0 34 set 50 -> 0", "-" for no
 // words. At most maxWords words, then ",...".

@@ -162,6 +162,14 @@ void waitScheme(EmuSession& s, int scheme) {
 
 }  // namespace
 
+bool parseClockText(const std::string& text, int& hour, int& minute, int& second) {
+    char tail = 0;
+    second = 0;
+    return sscanf(text.c_str(), "%d:%d%c", &hour, &minute, &tail) >= 2 &&
+           (tail == 0 || sscanf(text.c_str(), "%d:%d:%d%c", &hour, &minute, &second, &tail) == 3) &&
+           hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60;
+}
+
 std::string describeIspCall(const ispsim::Call& call, bool named, size_t maxWords) {
     std::ostringstream line;
     line << "ch" << call.channel << " " << call.cmd << " ";
@@ -196,12 +204,8 @@ void cmdDayNight(EmuSession& s, const EmuArgs& a) {
 void cmdClock(EmuSession& s, const EmuArgs& a) {
     if (!a.empty()) {
         int hour = 0, minute = 0, second = 0;
-        char tail = 0;
         if (a[0] == "system") hostsim::useSystemClock();
-        else if (sscanf(a[0].c_str(), "%d:%d%c", &hour, &minute, &tail) >= 2 &&
-                 (tail == 0 || sscanf(a[0].c_str(), "%d:%d:%d%c", &hour, &minute, &second, &tail) == 3) &&
-                 hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60)
-            hostsim::setDeviceTime(hour, minute, second);
+        else if (parseClockText(a[0], hour, minute, second)) hostsim::setDeviceTime(hour, minute, second);
         else {
             s.fail("\"" + a[0] + "\" is not a time; type e.g. clock 07:59 or clock system");
             return;

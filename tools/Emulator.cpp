@@ -17,6 +17,7 @@
 
 #include "Commands.h"
 #include "EmuDevice.h"
+#include "EmuHandlers.h"
 #include "EmuSession.h"
 #include "Recording.h"
 #include "hostsim.h"
@@ -36,6 +37,7 @@ struct EmuOptions {
     std::string state;
     std::string script;
     std::string record;
+    std::string clock;
     bool fresh = false;
     double speed = 1;
 };
@@ -69,6 +71,9 @@ void runInteractive(EmuSession& session, const std::string& history) {
 }
 
 int runEmu(const EmuOptions& options) {
+    int hour = 0, minute = 0, second = 0;
+    if (!options.clock.empty() && !parseClockText(options.clock, hour, minute, second))
+        return problem("--clock " + options.clock + " is not a time; give e.g. --clock 07:59");
     std::string device, error;
     if (!emudevice::find(options.device, emudevice::executablePath(), device, &error)) return problem(error);
     std::string name = fs::path(device).lexically_normal().filename().string();
@@ -119,6 +124,7 @@ int runEmu(const EmuOptions& options) {
     setup.speed = options.speed;
     setup.stepped = !options.record.empty();
     EmuSession session(setup, std::cout);
+    if (!options.clock.empty()) hostsim::setDeviceTime(hour, minute, second);
     std::unique_ptr<EmuRecorder> recorder;
     int recorded = 0;
     if (setup.stepped) {
@@ -170,6 +176,8 @@ void addEmuCommand(CLI::App& app) {
     emu->add_flag("--fresh", options.fresh, "start over from a new copy of the sample device");
     emu->add_option("--script", options.script,
                     "run the commands of FILE (- for standard input) instead of the prompt");
+    emu->add_option("--clock", options.clock,
+                    "start with the device clock standing at HH:MM[:SS] (as the clock command)");
     emu->add_option("--record", options.record,
                     "write the session to FILE for torvane replay; the sensor threads then pass only "
                     "inside wait commands and the device clock stands still");
