@@ -33,13 +33,14 @@ std::string folderName(const std::string& folder) {
 const char kReplayState[] = "/tmp/torvane-replay";
 
 // A fresh copy of the device, made as the emulator makes its state folder,
-// with its files at their device paths, over a clean sandbox.
+// with its files at their device paths in place of whatever was there.
 bool installDevice(const std::string& deviceFolder, std::string* error) {
-    sandbox::clean();
     bool created = false;
     if (!emudevice::prepareState(deviceFolder, kReplayState, true, &created, error)) return false;
     std::error_code code;
     for (const auto& bind : emudevice::binds(kReplayState)) {
+        for (fs::directory_iterator it(bind.first, code), end; !code && it != end; it.increment(code))
+            fs::remove_all(it->path(), code);
         fs::copy(bind.second, bind.first, fs::copy_options::recursive | fs::copy_options::overwrite_existing, code);
         if (code) {
             if (error) *error = "cannot copy " + bind.second + " to " + bind.first + ": " + code.message();

@@ -34,6 +34,7 @@ public:
 namespace hostsim {
 
 void reset() {
+    setSteppedPasses(false);
     Guard guard;
     g_state.fixed = false;
     g_state.hour = g_state.minute = g_state.second = 0;

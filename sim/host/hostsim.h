@@ -8,7 +8,7 @@
 namespace hostsim {
 
 // Device clock back to the system clock, sleeps instant (scale 0), counters
-// zeroed. A process that never calls reset() sleeps in real time.
+// zeroed, stepped passes off. A process that never calls reset() sleeps in real time.
 void reset();
 
 // The device clock reads this fixed local time (with today's date) until it
