@@ -204,6 +204,20 @@ bool prepareState(const std::string& device, const std::string& state, bool fres
     return true;
 }
 
+bool installCopy(const std::string& root, std::string* error) {
+    const std::string scratch = "/tmp/torvane-device";
+    bool created = false;
+    if (!prepareState(root, scratch, true, &created, error)) return false;
+    std::error_code code;
+    for (const auto& bind : binds(scratch)) {
+        for (fs::directory_iterator it(bind.first, code), end; !code && it != end; it.increment(code))
+            fs::remove_all(it->path(), code);
+        fs::copy(bind.second, bind.first, fs::copy_options::recursive | fs::copy_options::overwrite_existing, code);
+        if (code) return fail(error, "cannot copy " + bind.second + " to " + bind.first + ": " + code.message());
+    }
+    return true;
+}
+
 std::string executablePath() {
     char path[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);

@@ -43,6 +43,12 @@ bool channels(const std::string& root, std::vector<int>& ids, std::string* error
 bool prepareState(const std::string& device, const std::string& state, bool fresh, bool* created,
                   std::string* error);
 
+// Inside the sandbox: a fresh copy of the device tree `root` (a sample device
+// or a state folder, left untouched), made as a state folder is in a scratch
+// folder of the sandbox's /tmp, with its files at their device paths in
+// place of whatever was there. False with the reason in *error.
+bool installCopy(const std::string& root, std::string* error);
+
 // The running executable's path ("" when unknown), to find installed devices.
 std::string executablePath();
 

@@ -2,7 +2,6 @@
 // with the first difference of each command shown in context.
 #include "Replay.h"
 
-#include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "Commands.h"
 #include "EmuDevice.h"
 #include "EmuSession.h"
+#include "QuietStdout.h"
 #include "hostsim.h"
 #include "ispsim.h"
 #include "sandbox.h"
@@ -27,27 +27,6 @@ std::string folderName(const std::string& folder) {
     fs::path path = fs::path(folder).lexically_normal();
     std::string name = path.filename().string();
     return name.empty() ? path.parent_path().filename().string() : name;
-}
-
-// The sandbox's scratch folder for the fresh copy of the device.
-const char kReplayState[] = "/tmp/torvane-replay";
-
-// A fresh copy of the device, made as the emulator makes its state folder,
-// with its files at their device paths in place of whatever was there.
-bool installDevice(const std::string& deviceFolder, std::string* error) {
-    bool created = false;
-    if (!emudevice::prepareState(deviceFolder, kReplayState, true, &created, error)) return false;
-    std::error_code code;
-    for (const auto& bind : emudevice::binds(kReplayState)) {
-        for (fs::directory_iterator it(bind.first, code), end; !code && it != end; it.increment(code))
-            fs::remove_all(it->path(), code);
-        fs::copy(bind.second, bind.first, fs::copy_options::recursive | fs::copy_options::overwrite_existing, code);
-        if (code) {
-            if (error) *error = "cannot copy " + bind.second + " to " + bind.first + ": " + code.message();
-            return false;
-        }
-    }
-    return true;
 }
 
 void setClock(const std::string& clock) {
@@ -116,7 +95,7 @@ int prepareReplay(const ReplayOptions& options, Recording& recording, std::strin
 int playRecording(const Recording& recording, const std::string& file, const std::string& deviceFolder,
                   std::ostream& out) {
     std::string error;
-    if (!installDevice(deviceFolder, &error)) {
+    if (!emudevice::installCopy(deviceFolder, &error)) {
         out << file << ": " << error << "\n";
         return kReplayDiffers;
     }
@@ -186,19 +165,11 @@ void addReplayCommand(CLI::App& app) {
             std::cerr << "torvane replay: " << error << "\n";
             throw CLI::RuntimeError(status);
         }
-        // The library's own console output goes to /dev/null while it plays;
-        // the report follows on standard output.
-        fflush(stdout);
-        int saved = dup(STDOUT_FILENO);
-        int null = open("/dev/null", O_WRONLY);
-        if (saved >= 0 && null >= 0) dup2(null, STDOUT_FILENO);
-        if (null >= 0) close(null);
+        // The library's own console output is kept off the report.
         std::ostringstream report;
-        status = playRecording(recording, options.file, folder, report);
-        fflush(stdout);
-        if (saved >= 0) {
-            dup2(saved, STDOUT_FILENO);
-            close(saved);
+        {
+            QuietStdout quiet;
+            status = playRecording(recording, options.file, folder, report);
         }
         std::cout << report.str() << std::flush;
         if (status != 0) throw CLI::RuntimeError(status);

@@ -13,6 +13,7 @@
 
 #include "Commands.h"
 #include "KeyNames.h"
+#include "StateExplain.h"
 #include "controller/DailyWindow.h"
 #include "controller/keycmd.h"
 #include "keyval/SensorKeyVal.h"
@@ -141,12 +142,31 @@ void addSchemeDumpCommand(CLI::App& app) {
         "line each on standard error: a size that is not a multiple of 8 (the whole\n"
         "records are decoded, the tail shown), keys not in the key table, a daily\n"
         "window that flush would refuse. Exit status: 0 clean, 1 flags, 2 a file\n"
-        "cannot be read.");
+        "cannot be read.\n"
+        "With --explain FOLDER: a copy of the device is started in the sandbox with its\n"
+        "sensor threads held, at --clock and --daynight, and each channel's scheme in\n"
+        "force, parameter and scheme mode, daily window or day/night state and scheme\n"
+        "due are printed. Exit status 2 when the folder cannot be used.");
     static SchemeDumpOptions options;
-    sub->add_option("FILE", options.files, "scheme files, such as sensor0.cfg")->required();
+    static StateExplainOptions explain;
+    CLI::Option* files = sub->add_option("FILE", options.files, "scheme files, such as sensor0.cfg");
     sub->add_flag("--pairs", options.pairs, "print the pair text the library reads, one line per file");
+    CLI::Option* folder = sub->add_option(
+        "--explain", explain.folder,
+        "instead: the scheme due on the device whose flash is FOLDER (a state folder of torvane emu "
+        "or a sample device, left untouched) and the rule that chose it, for every channel");
+    folder->excludes(files);
+    sub->add_option("--clock", explain.clock, "with --explain: the device clock, HH:MM (default now)")
+        ->needs(folder);
+    sub->add_option("--daynight", explain.dayNight, "with --explain: the ISP's day/night state, day (default), "
+                    "night or a number")->needs(folder);
     sub->callback([]() {
-        int status = runSchemeDump(options, std::cout, std::cerr);
+        int status = 0;
+        if (!explain.folder.empty()) status = runStateExplain(explain, std::cout, std::cerr);
+        else if (options.files.empty()) {
+            std::cerr << "torvane scheme-dump: give scheme files, or --explain FOLDER\n";
+            status = 2;
+        } else status = runSchemeDump(options, std::cout, std::cerr);
         if (status != 0) throw CLI::RuntimeError(status);
     });
 }

@@ -121,7 +121,7 @@ SchemeExplanation explainScheme(ISensorController& c, const SchemeWorld& world) 
     SchemeRule rule = schemeRule(state.paramMode, state.dnSwitch, state.scheduleSwitch, state.lprDevice);
     e.rule = ruleName(rule);
 
-    e.facts.push_back("scheme " + str(e.schemeInForce) + " in force on channel " + str(e.channel) +
+    e.facts.push_back("scheme " + str(e.schemeInForce) + " in force (controller channel " + str(e.channel) + ")" +
                       (static_cast<u32>(e.schemeInForce) == state.schemeSum ? " (the factory row)" : ""));
     e.facts.push_back("parameter mode " + str(e.paramMode) + ": automatic switching " +
                       (e.paramMode ? "on" : "off"));

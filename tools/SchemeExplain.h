@@ -24,7 +24,7 @@ struct SchemeWorld {
 
 struct SchemeExplanation {
     bool started = false;       // false: no scheme cache, nothing else is filled
-    int channel = 0;            // the host's channel
+    int channel = 0;            // the controller's channel (2 for both of a thermal camera)
     int schemeInForce = -1;
     int paramMode = 0;          // 0: no automatic switching
     int schemeMode = 0;         // as the controller follows it: 0 fixed, 1 schedule, 2 day/night
