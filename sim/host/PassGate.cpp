@@ -3,6 +3,7 @@
 #include "PassGate.h"
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -19,11 +20,13 @@ struct Member {
 std::mutex g_mutex;
 std::condition_variable g_changed;
 bool g_stepped = false;
-std::vector<Member> g_members;   // in the order the threads were started
+// In the order the threads were started; held by pointer, so a member
+// stays where it is while others join and leave.
+std::vector<std::unique_ptr<Member>> g_members;
 
 Member* find(const void* owner) {
-    for (Member& m : g_members)
-        if (m.owner == owner) return &m;
+    for (const std::unique_ptr<Member>& m : g_members)
+        if (m->owner == owner) return m.get();
     return nullptr;
 }
 
@@ -34,7 +37,7 @@ namespace hostsim {
 void setSteppedPasses(bool on) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_stepped = on;
-    for (Member& m : g_members) m.granted = m.done;
+    for (const std::unique_ptr<Member>& m : g_members) m->granted = m->done;
     g_changed.notify_all();
 }
 
@@ -46,7 +49,7 @@ bool steppedPasses() {
 int runPasses(int passes) {
     std::unique_lock<std::mutex> lock(g_mutex);
     std::vector<const void*> owners;
-    for (const Member& m : g_members) owners.push_back(m.owner);
+    for (const std::unique_ptr<Member>& m : g_members) owners.push_back(m->owner);
     // Round by round, each thread in turn makes one pass and is back at the
     // gate (or has left it) before the next one starts.
     for (int round = 0; round < passes; ++round) {
@@ -68,13 +71,13 @@ namespace gate {
 
 void join(const void* owner) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (find(owner) == nullptr) g_members.push_back(Member{owner, 0, 0});
+    if (find(owner) == nullptr) g_members.push_back(std::unique_ptr<Member>(new Member{owner, 0, 0}));
 }
 
 void leave(const void* owner) {
     std::lock_guard<std::mutex> lock(g_mutex);
     for (size_t i = 0; i < g_members.size(); ++i)
-        if (g_members[i].owner == owner) {
+        if (g_members[i]->owner == owner) {
             g_members.erase(g_members.begin() + static_cast<long>(i));
             break;
         }
