@@ -7,6 +7,7 @@
 int main(int argc, char** argv) {
     CLI::App app("torvane: try libtorvane on a PC and check the files it reads");
     app.require_subcommand(1);
+    app.set_version_flag("--version", "torvane " TORVANE_VERSION);
     addEmuCommand(app);
     addStyleCheckCommand(app);
     addSchemeDumpCommand(app);
