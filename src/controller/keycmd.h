@@ -1,5 +1,9 @@
-// keycmd: one row of the key-command table, binding a parameter key to an ISP
-// command and to the controller's member function that applies it.
+/// @file
+/// keycmd: one row of the key-command table, binding a parameter key to an ISP
+/// command and to the controller's member function that applies it.
+///
+/// Locking: copyKeyCmdTable fills the caller's rows only; no lock, safe
+/// from anywhere.
 #ifndef TORVANE_CONTROLLER_KEYCMD_H
 #define TORVANE_CONTROLLER_KEYCMD_H
 
@@ -8,22 +12,23 @@
 
 class ISensorController;
 
-// A key handler: (ISP command, option, address of the value) -> status.
+/// A key handler: (ISP command, option, address of the value) -> status.
 typedef int (ISensorController::*KeyHandler)(u32 cmd, u32 dir, void* data);
 
 enum { KEY_NAME_LEN = 32, HANDLER_NAME_LEN = 64 };
 
+/// One row of the key-command table.
 struct keycmd {
-    u32 key;
-    u32 ia_cmd;                            // 0 in rows without handler
-    KeyHandler handler;                    // null in rows without handler
-    char key_name[KEY_NAME_LEN];
-    char handler_name[HANDLER_NAME_LEN];   // "&ISensorController::..." or "NULL"
+    u32 key;                               ///< the parameter key
+    u32 ia_cmd;                            ///< 0 in rows without handler
+    KeyHandler handler;                    ///< null in rows without handler
+    char key_name[KEY_NAME_LEN];           ///< "KEY_..."
+    char handler_name[HANDLER_NAME_LEN];   ///< "&ISensorController::..." or "NULL"
 };
 
-// The key-command table as the controller builds it, for tools that show keys
-// by name: fills up to capacity rows and returns the number of rows the table
-// has (138), so a caller can size its buffer with a first call of capacity 0.
+/// The key-command table as the controller builds it, for tools that show keys
+/// by name: fills up to capacity rows and returns the number of rows the table
+/// has (138), so a caller can size its buffer with a first call of capacity 0.
 TORVANE_API u32 copyKeyCmdTable(keycmd* rows, u32 capacity);
 
 #endif

@@ -1,26 +1,34 @@
-// Diagnostics: the debug switch file, console traces of six kinds, the error
-// log and assertions. Every trace re-reads "/mnt/mtd/sign/Debug.sign" first,
-// so an operator's change of the file takes effect at the very next trace.
-//
-//   kind               tag               printed when   error log
-//   assertion report   [sensor assert]   level >= 0     yes
-//   warning            [sensor warn]     level > 3      yes
-//   error              [sensor err]      level > 5      no
-//   debug              [sensor dbg]      level > 5      no
-//   plain print        (no header)       level > 5      no
-//   info               [sensor info]     level > 6      no
+/// @file
+/// Diagnostics: the debug switch file, console traces of six kinds, the error
+/// log and assertions. Every trace re-reads "/mnt/mtd/sign/Debug.sign" first,
+/// so an operator's change of the file takes effect at the very next trace.
+///
+/// @verbatim
+///   kind               tag               printed when   error log
+///   assertion report   [sensor assert]   level >= 0     yes
+///   warning            [sensor warn]     level > 3      yes
+///   error              [sensor err]      level > 5      no
+///   debug              [sensor dbg]      level > 5      no
+///   plain print        (no header)       level > 5      no
+///   info               [sensor info]     level > 6      no
+/// @endverbatim
+///
+/// Locking: none; the two switches are read and written as single atomic
+/// words, and each error-log record uses a logger of its own.
 #ifndef TORVANE_DIAG_SENSORDEBUG_H
 #define TORVANE_DIAG_SENSORDEBUG_H
 
 #include "diag/export.h"
 
-// Process-wide switches, re-read from the switch file before every trace.
-extern "C" TORVANE_API int g_nDebugLevel;   // 1 until the file says otherwise
-extern "C" TORVANE_API bool g_bEnAssert;    // a failed assertion stops the process
+/// Process-wide switches, re-read from the switch file before every trace.
+extern "C" TORVANE_API int g_nDebugLevel;   ///< 1 until the file says otherwise
+extern "C" TORVANE_API bool g_bEnAssert;    ///< a failed assertion stops the process
 
-// Re-reads the debug switch file into g_nDebugLevel and g_bEnAssert.
+/// Re-reads the debug switch file into g_nDebugLevel and g_bEnAssert.
 extern "C" TORVANE_API void updateDebugLevel();
-// g_nDebugLevel as it stands; safe while another thread re-reads the file.
+/// @cond internal
+// The library's own tracing, not part of the host interface.
+/// g_nDebugLevel as it stands; safe while another thread re-reads the file.
 int debugLevel();
 
 enum SensorTraceKind {
@@ -32,20 +40,20 @@ enum SensorTraceKind {
     SNS_TRACE_INFO
 };
 
-// One trace: colour prefix, header (all kinds but the plain print), message,
-// colour reset; warnings also go to the error log.
+/// One trace: colour prefix, header (all kinds but the plain print), message,
+/// colour reset; warnings also go to the error log.
 void sensorTrace(SensorTraceKind kind, int attr, int colour, const char* file,
                  const char* func, int line, const char* fmt, ...)
     __attribute__((format(printf, 7, 8)));
 
-// A failed assertion: two red blocks (header with the condition, then the
-// detail line, which may be empty), their error-log records, and the stop
-// through __assert_fail when the switch file enables it.
+/// A failed assertion: two red blocks (header with the condition, then the
+/// detail line, which may be empty), their error-log records, and the stop
+/// through __assert_fail when the switch file enables it.
 void sensorAssertFail(const char* condition, const char* file, const char* func,
                       const char* signature, int line, const char* fmt, ...)
     __attribute__((format(printf, 6, 7)));
 
-// One error-log report: a fresh logger on "/mnt/mtd/log/SensorError.log".
+/// One error-log report: a fresh logger on "/mnt/mtd/log/SensorError.log".
 void sensorErrorLog(const char* tag, const char* text);
 
 #define SNS_TRACE_(kind, attr, colour, ...) \
@@ -59,9 +67,9 @@ void sensorErrorLog(const char* tag, const char* text);
 #define SNS_INFO(...) SNS_TRACE_(SNS_TRACE_INFO, 0, 0, __VA_ARGS__)
 #define SNS_INFO_C(attr, colour, ...) SNS_TRACE_(SNS_TRACE_INFO, attr, colour, __VA_ARGS__)
 
-// SNS_ASSERT(cond): the condition's source text is the report's text, so
-// write the condition exactly as it should read in the report.
-// SNS_ASSERT_MSG(cond, fmt, ...) adds the detail line.
+/// SNS_ASSERT(cond): the condition's source text is the report's text, so
+/// write the condition exactly as it should read in the report.
+/// SNS_ASSERT_MSG(cond, fmt, ...) adds the detail line.
 #define SNS_ASSERT(cond)                                                        \
     do {                                                                        \
         bool bRet = (cond);                                                     \
@@ -77,5 +85,7 @@ void sensorErrorLog(const char* tag, const char* text);
             sensorAssertFail(#cond, __FILE__, __FUNCTION__, __PRETTY_FUNCTION__, \
                              __LINE__, __VA_ARGS__);                            \
     } while (0)
+
+/// @endcond
 
 #endif
