@@ -13,5 +13,6 @@ void addStyleCheckCommand(CLI::App& app);   // torvane style-check
 void addSchemeDumpCommand(CLI::App& app);   // torvane scheme-dump
 void addKeysCommand(CLI::App& app);         // torvane keys
 void addReplayCommand(CLI::App& app);       // torvane replay
+void addWebCommand(CLI::App& app);          // torvane web (when built with the web page)
 
 #endif

@@ -12,6 +12,7 @@
 
 #include "EmuHandlers.h"
 #include "KeyNames.h"
+#include "keyval/SensorKeyVal.h"
 
 namespace {
 
@@ -201,6 +202,14 @@ bool readSwitch(EmuSession& s, const std::string& token, bool& on) {
         return false;
     }
     return true;
+}
+
+std::vector<KeyVal> readPairs(const std::string& text) {
+    std::vector<KeyVal> records(text.size() + 1);   // at least one per "("
+    u32 count = 0;
+    keyval_str2st(text, records.data(), &count);
+    records.resize(count);
+    return records;
 }
 
 std::string describeKey(u32 key) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EmuVideoModule.h"
+#include "keyval/KeyVal.h"
 #include "platform/types.h"
 
 class EmuSession;
@@ -29,6 +30,8 @@ struct EmuCommand {
 // The row named name, or NULL.
 const EmuCommand* findEmuCommand(const std::string& name);
 
+// The records of a pair text, read by the library's own reader.
+std::vector<KeyVal> readPairs(const std::string& text);
 // "KEY_BRIGHTNESS (34)", or "key 12345" for a key outside the table.
 std::string describeKey(u32 key);
 // "video module told: KEY_MIRROR (2384) = 1 (channel 1)".

@@ -30,15 +30,6 @@ std::string windowMeaning(int code) {
 
 std::string str(int value) { return std::to_string(value); }
 
-// The records of a pair text, read by the library's own reader.
-std::vector<KeyVal> readPairs(const std::string& text) {
-    std::vector<KeyVal> records(text.size() + 1);   // at least one per "("
-    u32 count = 0;
-    keyval_str2st(text, records.data(), &count);
-    records.resize(count);
-    return records;
-}
-
 // The pair the library reads for a record, in its own pair-text form.
 std::string pairOf(KeyVal record) {
     std::string text;

@@ -29,8 +29,7 @@ std::vector<std::string> splitWords(const std::string& line) {
 // The module configuration the host reads for this machine: the first
 // module of the document that applies to it.
 ModuleConfigure hostModule() {
-    MachineInfo info;
-    SystemInfoParser::parseMachineInfo(kMachineInfo, info);
+    MachineInfo info = emuMachineInfo();
     std::vector<ModuleConfigure> modules;
     ModuleConfigureParser::parse(kModuleConfig, info.getHardwareModel(), info.getHardwareCode(),
                                  modules);
@@ -38,6 +37,12 @@ ModuleConfigure hostModule() {
 }
 
 }  // namespace
+
+MachineInfo emuMachineInfo() {
+    MachineInfo info;
+    SystemInfoParser::parseMachineInfo(kMachineInfo, info);
+    return info;
+}
 
 EmuSession::EmuSession(const EmuSetup& setup, std::ostream& out)
     : m_setup(setup), m_out(out), m_nSelected(0), m_nErrors(0), m_bFailed(false) {}

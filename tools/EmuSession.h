@@ -14,6 +14,7 @@
 
 #include "EmuVideoModule.h"
 #include "controller/ISensorController.h"
+#include "platform/MachineInfo.h"
 
 struct EmuSetup {
     std::string name;            // shown in the start-up lines, e.g. "camera"
@@ -32,6 +33,9 @@ public:
     virtual void printed(const std::string& text) = 0;
     virtual void commandEnds() = 0;
 };
+
+// The machine information file of the device, as the host reads it.
+MachineInfo emuMachineInfo();
 
 class EmuSession {
 public:

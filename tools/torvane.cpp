@@ -13,6 +13,9 @@ int main(int argc, char** argv) {
     addSchemeDumpCommand(app);
     addKeysCommand(app);
     addReplayCommand(app);
+#ifdef TORVANE_WITH_WEB
+    addWebCommand(app);
+#endif
     try {
         app.parse(argc, argv);
     } catch (const CLI::RuntimeError& e) {
