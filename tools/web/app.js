@@ -174,7 +174,7 @@ function showValues(reply) {
 }
 
 async function loadValues() {
-  const keys = Object.keys(page.controls).filter((k) => page.controls[k].known);
+  const keys = Object.keys(page.controls).filter((k) => page.controls[k].known && page.controls[k].type !== "button");
   if (keys.length === 0) return;
   const reply = await api("/api/values?channel=" + page.channel + "&keys=" + keys.join(","));
   if (reply.error) say($("message"), reply.error, true);
@@ -238,7 +238,7 @@ async function act(path, body) {
 async function world(body) {
   const reply = body ? await api("/api/world", body) : await api("/api/world");
   if (reply.httpStatus !== 200) { say($("world-message"), reply.error, true); return; }
-  say($("world-message"), (reply.messages || []).join("\n"), false);
+  if (body) say($("world-message"), reply.messages.join("\n"), false);
   $("dn-state").textContent = reply.dayNight.map((d) =>
     (d.state === 0 ? "day" : "night") + " (" + d.state + ", ISP channel " + d.ispChannel + ")").join(", ");
   $("clock-now").textContent = reply.clock;

@@ -1,0 +1,253 @@
+#!/usr/bin/env python3
+"""The settings page in a real browser (headless chromium through chromedriver)
+against `torvane web` on one sample device:
+  - the tabs and the controls are those of the style document;
+  - a slider moved with the keyboard changes the value the library reports and
+    the ISP receives;
+  - selecting a scheme changes the values shown;
+  - with the day/night scheme mode, night set from the page makes the sensor
+    thread switch, and the page shows it without a reload;
+  - a value the ISP refuses shows its error and the old value.
+
+  browser_test.py --tool PATH/torvane --device camera --work DIR [--screenshot FILE]
+
+The browser is found on PATH (chromium, chromedriver) or named by
+TORVANE_CHROMIUM and TORVANE_CHROMEDRIVER. Everything the browser and the
+command write stays below --work (their HOME, TMPDIR, profile and state
+folder)."""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import urllib.request
+import xml.etree.ElementTree as ET
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+    from selenium.webdriver.support.ui import Select, WebDriverWait
+except ImportError:
+    sys.exit("browser test: python3-selenium is missing; scripts/deps check installs it")
+
+WAIT = 20  # seconds for the page to show what the camera did
+
+
+def find_program(env, name):
+    path = os.environ.get(env) or shutil.which(name)
+    if not path or not os.access(path, os.X_OK):
+        sys.exit(f"browser test: {name} not found; install it (scripts/deps check) or name it in {env}")
+    return path
+
+
+class Camera:
+    """torvane web on a sample device, on a free loopback port."""
+
+    def __init__(self, tool, device, work):
+        self.log = open(os.path.join(work, "torvane-web.log"), "w+")
+        self.process = subprocess.Popen(
+            [tool, "web", "--device", device, "--state", os.path.join(work, "state"), "--fresh",
+             "--port", "0", "--speed", "20"],
+            stdout=self.log, stderr=subprocess.STDOUT)
+        deadline = time.time() + 60
+        while time.time() < deadline:
+            self.log.seek(0)
+            found = re.search(r"open (http://127\.0\.0\.1:\d+/)", self.log.read())
+            if found:
+                self.url = found.group(1)
+                return
+            if self.process.poll() is not None:
+                break
+            time.sleep(0.1)
+        self.log.seek(0)
+        sys.exit("browser test: torvane web did not start:\n" + self.log.read())
+
+    def api(self, path, body=None):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(self.url + path.lstrip("/"), data=data)
+        if data is not None:
+            request.add_header("Content-Type", "application/json")
+        try:
+            with urllib.request.urlopen(request, timeout=10) as reply:
+                return json.load(reply)
+        except urllib.error.HTTPError as error:
+            return json.load(error)
+
+    def stop(self):
+        self.process.send_signal(signal.SIGINT)
+        status = self.process.wait(timeout=60)
+        self.log.seek(0)
+        text = self.log.read()
+        if status != 0 or "every controller stopped" not in text:
+            sys.exit(f"browser test: torvane web did not stop cleanly (status {status}):\n{text}")
+
+
+def browser(work):
+    chromium = find_program("TORVANE_CHROMIUM", "chromium")
+    driver = find_program("TORVANE_CHROMEDRIVER", "chromedriver")
+    home = os.path.join(work, "home")
+    os.makedirs(home, exist_ok=True)
+    options = webdriver.ChromeOptions()
+    options.binary_location = chromium
+    for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--disable-dev-shm-usage", "--window-size=1400,1100",
+                 "--user-data-dir=" + os.path.join(work, "profile")):
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # chromium's own sandbox refuses to run as root
+    env = dict(os.environ, HOME=home, TMPDIR=home, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home)
+    service = Service(driver, env=env, log_path=os.path.join(work, "chromedriver.log"))
+    return webdriver.Chrome(service=service, options=options)
+
+
+def style_tabs(style_text):
+    """[(tab label, [control ids])] as the page must draw them."""
+    root = ET.fromstring(style_text)
+    tabs = []
+    for tab in root:
+        ids = [e.get("id") for e in tab.iter()
+               if e.get("id") is not None and (e.get("value") is not None or e.get("type") == "button")]
+        tabs.append((tab.get("name") or tab.get("key") or tab.tag, ids))
+    return tabs
+
+
+def wait_for(page, what, condition):
+    try:
+        return WebDriverWait(page, WAIT, poll_frequency=0.05).until(lambda _: condition())
+    except Exception:
+        raise AssertionError(f"the page did not show {what} within {WAIT} s")
+
+
+def shown_value(page, key):
+    return page.execute_script(
+        "const e = document.getElementById('key-' + arguments[0]);"
+        "return e.type === 'checkbox' ? (e.checked ? 1 : 0) : Number(e.value);", str(key))
+
+
+def open_tab_of(page, key):
+    box = page.find_element(By.ID, "row-%s" % key).find_element(By.XPATH, "..")
+    page.find_element(By.ID, "tab-" + box.get_attribute("id").split("-")[1]).click()
+
+
+def check_tabs_and_controls(page, camera):
+    tabs = style_tabs(camera.api("/api/style")["style"])
+    buttons = [b.text for b in page.find_elements(By.CSS_SELECTOR, "#tabs button")]
+    assert buttons == [t[0] for t in tabs], f"tabs {buttons} differ from the style's {[t[0] for t in tabs]}"
+    for n, (name, ids) in enumerate(tabs):
+        rows = [r.get_attribute("id")[4:] for r in
+                page.find_elements(By.CSS_SELECTOR, f"#tabbox-{n} .control")]
+        assert rows == ids, f"tab {name}: controls {rows} differ from the style's {ids}"
+    keys = camera.api("/api/device")["keys"]
+    known = [k for t in tabs for k in t[1] if k in keys]
+    reported = camera.api("/api/values?keys=" + ",".join(known))["values"]
+    for key, value in reported.items():
+        if page.find_element(By.ID, "key-" + key).tag_name != "button":
+            assert shown_value(page, key) == value, f"key {key}: shown {shown_value(page, key)}, library {value}"
+
+
+def check_slider(page, camera, key, name):
+    open_tab_of(page, key)
+    before = camera.api(f"/api/values?keys={key}")["values"][str(key)]
+    slider = page.find_element(By.ID, f"key-{key}")
+    assert slider.get_attribute("type") == "range", f"key {key} is not drawn as a slider"
+    slider.send_keys(Keys.ARROW_RIGHT)
+    wanted = before + 1
+    wait_for(page, f"the library reporting {key} = {wanted}",
+             lambda: camera.api(f"/api/values?keys={key}")["values"][str(key)] == wanted)
+    line = f"{key} {name} set {wanted} -> 0"
+    wait_for(page, f"the ISP call '{line}' in the panel",
+             lambda: line in page.find_element(By.ID, "isp-log").text)
+    return wanted
+
+
+def check_scheme_selection(page, camera, key, value_in_0):
+    Select(page.find_element(By.ID, "scheme")).select_by_value("1")
+    scheme1 = camera.api(f"/api/values?keys={key}")
+    assert scheme1["scheme"] == 1, scheme1
+    wait_for(page, f"scheme 1's value of {key}", lambda: shown_value(page, key) == scheme1["values"][str(key)])
+    assert scheme1["values"][str(key)] != value_in_0, "scheme 1 holds the same value; the check shows nothing"
+    Select(page.find_element(By.ID, "scheme")).select_by_value("0")
+    wait_for(page, f"scheme 0's value of {key}", lambda: shown_value(page, key) == value_in_0)
+
+
+def check_night_switch(page, camera):
+    page.execute_script("window.notReloaded = true;")
+    open_tab_of(page, 8000)
+    Select(page.find_element(By.ID, "key-8000")).select_by_value("2")  # day/night scheme mode
+    wait_for(page, "the day/night scheme mode", lambda: camera.api("/api/values?keys=8000")["values"]["8000"] == 2)
+    page.find_element(By.ID, "night").click()
+    wait_for(page, "scheme 1 in force after night",
+             lambda: page.find_element(By.ID, "scheme").get_attribute("value") == "1")
+    assert page.execute_script("return window.notReloaded === true;"), "the page was reloaded"
+    assert camera.api("/api/values?keys=34")["scheme"] == 1
+    assert "night" in page.find_element(By.ID, "dn-state").text
+    # Scheme 1 carries its own scheme mode (fixed), so the camera stays there
+    # until the page selects scheme 0 again.
+    page.find_element(By.ID, "day").click()
+    Select(page.find_element(By.ID, "scheme")).select_by_value("0")
+    wait_for(page, "scheme 0 in force", lambda: camera.api("/api/values?keys=34")["scheme"] == 0)
+
+
+def check_refused_value(page, camera, key):
+    open_tab_of(page, key)
+    before = camera.api(f"/api/values?keys={key}")["values"][str(key)]
+    for field, text in (("fail-cmd", str(key)), ("fail-times", "-1")):
+        element = page.find_element(By.ID, field)
+        element.clear()
+        element.send_keys(text)
+    Select(page.find_element(By.ID, "fail-option")).select_by_value("set")
+    page.find_element(By.ID, "fail-set").click()
+    wait_for(page, "the injected failure", lambda: "fails" in page.find_element(By.ID, "world-message").text)
+    open_tab_of(page, key)
+    page.find_element(By.ID, f"key-{key}").send_keys(Keys.ARROW_RIGHT)
+    wait_for(page, f"the error of key {key}", lambda: "refused" in page.find_element(By.ID, f"err-{key}").text)
+    wait_for(page, "the old value back", lambda: shown_value(page, key) == before)
+    assert camera.api(f"/api/values?keys={key}")["values"][str(key)] == before
+    page.find_element(By.ID, "fail-clear").click()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--tool", required=True, help="the torvane command")
+    parser.add_argument("--device", required=True, help="sample device")
+    parser.add_argument("--work", required=True, help="folder for everything the test writes")
+    parser.add_argument("--screenshot", help="save a picture of the page here")
+    args = parser.parse_args()
+    work = os.path.abspath(args.work)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+
+    camera = Camera(args.tool, args.device, work)
+    page = None
+    try:
+        page = browser(work)
+        page.get(camera.url)
+        wait_for(page, "the controls", lambda: page.find_elements(By.CSS_SELECTOR, "#controls .control"))
+        wait_for(page, "the live stream", lambda: "live" in page.find_element(By.ID, "live").text)
+        check_tabs_and_controls(page, camera)
+        value = check_slider(page, camera, 34, "KEY_BRIGHTNESS")
+        check_scheme_selection(page, camera, 34, value)
+        check_night_switch(page, camera)
+        check_refused_value(page, camera, 34)
+        if args.screenshot:
+            open_tab_of(page, 34)
+            page.find_element(By.ID, "logs-refresh").click()
+            time.sleep(0.5)
+            page.save_screenshot(args.screenshot)
+        print(f"browser test on {args.device}: tabs, controls, slider, scheme, night switch, refusal: ok")
+    finally:
+        if page is not None:
+            page.quit()
+        camera.stop()
+
+
+if __name__ == "__main__":
+    main()
