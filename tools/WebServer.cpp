@@ -36,6 +36,8 @@ WebServer::WebServer(WebCamera& camera)
     : m_server(new httplib::Server), m_stopping(false), m_nPort(0) {
     httplib::Server& s = *m_server;
     s.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    // Answers go out at once, not held back to be joined with more.
+    s.set_tcp_nodelay(true);
     s.set_read_timeout(kTimeoutSeconds);
     s.set_write_timeout(kTimeoutSeconds);
     s.set_keep_alive_timeout(kKeepAliveSeconds);
