@@ -88,6 +88,7 @@ function drawControl(e, box) {
   error.className = "error";
   error.id = "err-" + key;
   row.append(label, cell, restore, link, error);
+  row.hidden = e.getAttribute("type") === "hidden";
   box.appendChild(row);
   const known = key in page.keys;
   if (!known) {
