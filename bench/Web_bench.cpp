@@ -5,8 +5,9 @@
 //   value change: POST /api/values with one changed key, against
 //   setParameters of the same pair text (incremental, the value alternating
 //   so it is applied every time).
-// The program prints the medians and the server's overhead as a ratio
-// (web / library); the goal for a value change is at most 2.
+// The program prints the medians and the server's overhead as ratios (web /
+// library) of real time and of the process's CPU time; the goal for a value
+// change is at most 2.
 #include <stdio.h>
 
 #include <algorithm>
@@ -91,27 +92,37 @@ void BM_WebValueChange(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_LibraryFirstLoad);
-BENCHMARK(BM_WebFirstLoad);
-BENCHMARK(BM_LibraryValueChange);
-BENCHMARK(BM_WebValueChange);
+// CPU time of the whole process (client, server threads and the library
+// alike), beside real time: on a loaded machine the hand-over between the
+// client's and the server's threads waits for a core, which the CPU time
+// does not count.
+BENCHMARK(BM_LibraryFirstLoad)->MeasureProcessCPUTime();
+BENCHMARK(BM_WebFirstLoad)->MeasureProcessCPUTime();
+BENCHMARK(BM_LibraryValueChange)->MeasureProcessCPUTime();
+BENCHMARK(BM_WebValueChange)->MeasureProcessCPUTime();
 
-// Collects the median real time of each case (repetitions) or its one run.
+struct Times {
+    double real = 0, cpu = 0;
+};
+
+// Collects the median real and CPU time of each case (repetitions) or its
+// one run.
 class Medians : public benchmark::ConsoleReporter {
 public:
-    std::vector<std::pair<std::string, double>> times;
+    std::vector<std::pair<std::string, Times>> times;
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1))
-                times.emplace_back(run.run_name.function_name, run.GetAdjustedRealTime());
+                times.emplace_back(run.run_name.function_name,
+                                   Times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()});
         }
     }
-    double of(const std::string& name) const {
+    Times of(const std::string& name) const {
         for (const auto& t : times)
             if (t.first == name) return t.second;
-        return 0;
+        return Times();
     }
 };
 
@@ -156,16 +167,23 @@ int main(int argc, char** argv) {
 
     Medians medians;
     benchmark::RunSpecifiedBenchmarks(&medians);
-    double load = medians.of("BM_LibraryFirstLoad"), webLoad = medians.of("BM_WebFirstLoad");
-    double change = medians.of("BM_LibraryValueChange"), webChange = medians.of("BM_WebValueChange");
-    if (load > 0 && change > 0) {
-        printf("\n| work | library | torvane web | ratio |\n|---|---|---|---|\n");
-        printf("| first load (page + style + values of %zu keys) | %.1f us | %.1f us | %.2f |\n",
-               static_cast<size_t>(std::count(f.keys.begin(), f.keys.end(), ',') + 1), load / 1e3,
-               webLoad / 1e3, webLoad / load);
-        printf("| value change (one key) | %.1f us | %.1f us | %.2f |\n", change / 1e3,
-               webChange / 1e3, webChange / change);
-    }
+    struct Row {
+        std::string work;
+        Times library, web;
+    };
+    size_t keys = static_cast<size_t>(std::count(f.keys.begin(), f.keys.end(), ',') + 1);
+    const Row rows[] = {
+        {"first load (page + style + values of " + std::to_string(keys) + " keys)",
+         medians.of("BM_LibraryFirstLoad"), medians.of("BM_WebFirstLoad")},
+        {"value change (one key)", medians.of("BM_LibraryValueChange"), medians.of("BM_WebValueChange")},
+    };
+    printf("\n| work | library real / CPU | torvane web real / CPU | ratio real | ratio CPU |\n"
+           "|---|---:|---:|---:|---:|\n");
+    for (const Row& r : rows)
+        if (r.library.real > 0 && r.library.cpu > 0)
+            printf("| %s | %.1f / %.1f us | %.1f / %.1f us | %.2f | %.2f |\n", r.work.c_str(),
+                   r.library.real / 1e3, r.library.cpu / 1e3, r.web.real / 1e3, r.web.cpu / 1e3,
+                   r.web.real / r.library.real, r.web.cpu / r.library.cpu);
     f.client.reset();
     f.server->stop();
     f.camera->stop();
