@@ -44,13 +44,11 @@ int runWeb(const WebOptions& options) {
     pthread_sigmask(SIG_BLOCK, &stops, NULL);
 
     std::cout << emuStartLine(start) << std::flush;
+    // The address is taken first: when it cannot be, nothing has started.
     WebCamera camera(start.setup);
-    if (!camera.start(&error)) return problem(error);
     WebServer server(camera);
-    if (!server.bind(options.listen, options.port, &error)) {
-        camera.stop();
-        return problem(error);
-    }
+    if (!server.bind(options.listen, options.port, &error)) return problem(error);
+    if (!camera.start(&error)) return problem(error);
     server.start();
     std::string host = options.listen.find(':') != std::string::npos ? "[" + options.listen + "]"
                                                                       : options.listen;

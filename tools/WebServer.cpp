@@ -101,10 +101,12 @@ WebServer::WebServer(WebCamera& camera)
 WebServer::~WebServer() { stop(); }
 
 bool WebServer::bind(const std::string& address, int port, std::string* error) {
+    errno = 0;
     if (port == 0) m_nPort = m_server->bind_to_any_port(address);
     else m_nPort = m_server->bind_to_port(address, port) ? port : -1;
     if (m_nPort <= 0) {
-        *error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + strerror(errno);
+        *error = "cannot listen on " + address + ":" + std::to_string(port) +
+                 (errno != 0 ? std::string(": ") + strerror(errno) : std::string());
         return false;
     }
     return true;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -268,6 +269,7 @@ TEST_F(WebApiTest, TheEventStreamReportsTheSensorThreadsSwitch) {
     httplib::Client events("127.0.0.1", server_->port());
     events.set_read_timeout(30);
     std::vector<json> seen;
+    std::promise<void> connected;
     std::thread reader([&] {
         events.Get("/api/events", [&](const char* data, size_t size) {
             std::string text(data, size);
@@ -275,11 +277,18 @@ TEST_F(WebApiTest, TheEventStreamReportsTheSensorThreadsSwitch) {
             if (at != std::string::npos) {
                 json snap = json::parse(text.substr(at + 6, text.find('\n', at) - at - 6), nullptr, false);
                 seen.push_back(snap);
+                if (seen.size() == 1) connected.set_value();
                 if (snap.is_object() && snap["schemes"][0] == 1) return false;
             }
             return true;
         });
     });
+    // The state as it was first, then the change.
+    if (connected.get_future().wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        server_->stop();   // ends the stream
+        reader.join();
+        FAIL() << "no first event within 30 s";
+    }
     post("/api/world", R"({"dayNight": "night"})");
     post("/api/values", R"({"values": {"8000": 2}})");   // KEY_SCHEME_MODE: day/night
     reader.join();
