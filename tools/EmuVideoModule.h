@@ -35,6 +35,12 @@ public:
         m_log.push_back(Notification{channel, key, value, std::this_thread::get_id() == m_host});
         return 0;
     }
+    // The thread that plays the host from now on: a front end whose
+    // requests arrive on several threads names the one that holds its lock.
+    void setHostThread(std::thread::id id) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_host = id;
+    }
     // Every notification so far, in order.
     std::vector<Notification> log() {
         std::lock_guard<std::mutex> lock(m_mutex);

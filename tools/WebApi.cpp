@@ -107,7 +107,7 @@ Check onlyFields(const json& body, const std::set<std::string>& known) {
 }
 
 // The channel a request names (its "channel" query parameter or body
-// field), or the device's first channel. With the camera's lock held.
+// field), or the device's first channel. With a WebCamera::Hold.
 Check readChannel(WebCamera& camera, const httplib::Request& req, const json* body, int& id) {
     std::vector<EmuSession::Channel>& channels = camera.session().channels();
     if (channels.empty()) return bad("no controller is running", 503);
@@ -301,7 +301,7 @@ httplib::Server::Handler channelPost(WebCamera& camera, std::set<std::string> fi
         json body;
         Check c = readBody(req, body);
         if (c.ok()) c = onlyFields(body, fields);
-        std::lock_guard<std::mutex> hold(camera.lock());
+        WebCamera::Hold hold(camera);
         int id = 0;
         if (c.ok()) c = readChannel(camera, req, &body, id);
         if (!c.ok()) return refuse(res, c);
@@ -312,7 +312,7 @@ httplib::Server::Handler channelPost(WebCamera& camera, std::set<std::string> fi
 typedef std::function<void(int id, httplib::Response& res)> ChannelGet;
 httplib::Server::Handler channelGet(WebCamera& camera, ChannelGet handle) {
     return [&camera, handle](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard<std::mutex> hold(camera.lock());
+        WebCamera::Hold hold(camera);
         int id = 0;
         Check c = readChannel(camera, req, NULL, id);
         if (!c.ok()) return refuse(res, c);
@@ -326,7 +326,7 @@ void addWebApiRoutes(httplib::Server& server, WebCamera& camera) {
     WebCamera* cam = &camera;
 
     server.Get("/api/device", [cam](const httplib::Request&, httplib::Response& res) {
-        std::lock_guard<std::mutex> hold(cam->lock());
+        WebCamera::Hold hold(*cam);
         MachineInfo info = emuMachineInfo();
         json channels = json::array();
         for (EmuSession::Channel& ch : cam->session().channels()) {
@@ -354,7 +354,7 @@ void addWebApiRoutes(httplib::Server& server, WebCamera& camera) {
     server.Get("/api/values", [cam](const httplib::Request& req, httplib::Response& res) {
         std::vector<u32> keys;
         Check c = readKeys(req, keys);
-        std::lock_guard<std::mutex> hold(cam->lock());
+        WebCamera::Hold hold(*cam);
         int id = 0;
         if (c.ok()) c = readChannel(*cam, req, NULL, id);
         if (!c.ok()) return refuse(res, c);
@@ -458,7 +458,7 @@ void addWebApiRoutes(httplib::Server& server, WebCamera& camera) {
     }));
 
     server.Get("/api/world", [cam](const httplib::Request&, httplib::Response& res) {
-        std::lock_guard<std::mutex> hold(cam->lock());
+        WebCamera::Hold hold(*cam);
         answer(res, 200, worldState(*cam));
     });
 
@@ -468,7 +468,7 @@ void addWebApiRoutes(httplib::Server& server, WebCamera& camera) {
         Check c = readBody(req, body);
         if (c.ok()) c = worldCommands(body, lines);
         if (!c.ok()) return refuse(res, c);
-        std::lock_guard<std::mutex> hold(cam->lock());
+        WebCamera::Hold hold(*cam);
         json messages = json::array();
         int id = cam->session().channels().empty() ? 0 : cam->session().channels()[0].id;
         for (const std::string& line : lines) {
@@ -488,7 +488,7 @@ void addWebApiRoutes(httplib::Server& server, WebCamera& camera) {
         if (req.has_param("count") &&
             (!parseInt32(req.get_param_value("count"), count) || count < 1 || count > kMaxLogCount))
             c = bad("count \"" + req.get_param_value("count") + "\" is not 1.." + std::to_string(kMaxLogCount));
-        std::lock_guard<std::mutex> hold(cam->lock());
+        WebCamera::Hold hold(*cam);
         int id = 0;
         if (c.ok()) c = readChannel(*cam, req, NULL, id);
         if (!c.ok()) return refuse(res, c);

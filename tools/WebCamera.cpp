@@ -1,9 +1,16 @@
 // WebCamera: the session behind the page and the lock around it.
 #include "WebCamera.h"
 
+#include <thread>
+
 #include "controller/SchemeView.h"
 #include "ispsim.h"
 #include "platform/ia_ioctrl.h"
+
+WebCamera::Hold::Hold(WebCamera& camera) : m_guard(camera.m_lock) {
+    for (EmuSession::Channel& ch : camera.m_session.channels())
+        ch.video->setHostThread(std::this_thread::get_id());
+}
 
 WebCamera::WebCamera(const EmuSetup& setup) : m_session(setup, m_out), m_nRevision(0) {}
 

@@ -26,9 +26,16 @@ public:
     // uinit of every channel; safe to call twice.
     void stop();
 
-    // The lock every request holds while it uses the session.
-    std::mutex& lock() { return m_lock; }
-    // --- with lock() held ---
+    // The lock every request holds while it uses the session; while it
+    // holds it, its thread is the host's (the video module's notifications
+    // made on it count as the host's, not the sensor thread's).
+    class Hold {
+    public:
+        explicit Hold(WebCamera& camera);
+    private:
+        std::lock_guard<std::mutex> m_guard;
+    };
+    // --- with a Hold ---
     EmuSession& session() { return m_session; }
     // The channel with host id `id`, or NULL.
     EmuSession::Channel* channel(int id);

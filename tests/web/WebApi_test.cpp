@@ -250,6 +250,19 @@ TEST_F(WebApiTest, ARefusedKeyIsNamedAndKeepsItsOldValue) {
     EXPECT_EQ(50, reply["values"]["2353"]);   // after it: not applied
 }
 
+// A change made through the page reaches the video module as the host's,
+// whichever of the server's threads carried it.
+TEST_F(WebApiTest, ThePagesChangesReachTheVideoModuleAsTheHosts) {
+    startOn("camera");
+    post("/api/values", R"({"values": {"2384": 1}})");   // KEY_MIRROR
+    std::string video = get("/api/logs")["video"];
+    std::string line = "KEY_MIRROR (2384) = 1 (channel 1)";
+    size_t at = video.rfind(line);
+    ASSERT_NE(std::string::npos, at) << video;
+    std::string after = video.substr(at + line.size());
+    EXPECT_TRUE(after.empty() || after[0] == '\n') << video;   // no "by the sensor thread"
+}
+
 // The thermal camera runs two channels; each has its style and its own values.
 TEST_F(WebApiTest, ThermalChannelsAreSeparate) {
     startOn("thermal");
