@@ -278,11 +278,13 @@ Check worldCommands(const json& body, std::vector<std::string>& lines) {
             if (!(f = intField(v, "command", cmd)).ok()) return f;
             if (v.contains("status") && !(f = intField(v, "status", status)).ok()) return f;
             if (v.contains("times") && !(f = intField(v, "times", times)).ok()) return f;
-            std::string option = v.value("option", std::string("any"));
-            if (!v.contains("option") || v["option"].is_string()) {
-                if (option != "any" && option != "set" && option != "get")
-                    return bad("fail option \"" + option + "\" is not any, set or get");
-            } else return bad("fail option " + v["option"].dump() + " is not any, set or get");
+            std::string option = "any";
+            if (v.contains("option")) {
+                const json& o = v["option"];
+                if (o != "any" && o != "set" && o != "get")
+                    return bad("fail option " + o.dump() + " is not any, set or get");
+                option = o.get<std::string>();
+            }
             lines.push_back("fail " + std::to_string(cmd) + " " + std::to_string(status) + " " +
                             option + " " + std::to_string(times));
         } else return bad("fail " + v.dump() + " is neither \"clear\" nor {\"command\": N, ...}");

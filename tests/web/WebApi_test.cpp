@@ -198,6 +198,9 @@ TEST_F(WebApiTest, BadRequestsAreRefusedAndChangeNothing) {
         {"POST", "/api/world", "{\"debug\": -1}", kJsonType, 400, "debug -1"},
         {"POST", "/api/world", "{\"fail\": {\"status\": 1}}", kJsonType, 400, "\"command\" is missing"},
         {"POST", "/api/world", "{\"fail\": {\"command\": 34, \"option\": \"sideways\"}}", kJsonType, 400, "option \"sideways\""},
+        {"POST", "/api/world", "{\"fail\": {\"command\": 34, \"option\": 5}}", kJsonType, 400, "option 5 is not"},
+        {"POST", "/api/world", "{\"debug\": 3, \"debugAssert\": \"yes\"}", kJsonType, 400, "debugAssert \"yes\""},
+        {"PUT", "/api/values", "{}", kJsonType, 404, "no route PUT /api/values"},
         {"POST", "/api/world", "{\"clock\": \"08:00\", \"speed\": -1}", kJsonType, 400, "speed -1"},
         {"GET", "/api/values", "", "", 400, "\"keys\" parameter is missing"},
         {"GET", "/api/values?keys=34,abc", "", "", 400, "key \"abc\" is not a number"},
@@ -209,9 +212,10 @@ TEST_F(WebApiTest, BadRequestsAreRefusedAndChangeNothing) {
     std::string styleBefore = get("/api/style")["style"];
     ispsim::clearLog();
     for (const Bad& b : bad) {
-        httplib::Result res = std::string(b.method) == "GET"
-                                  ? client_->Get(b.path)
-                                  : client_->Post(b.path, b.body, b.type);
+        std::string method = b.method;
+        httplib::Result res = method == "GET"   ? client_->Get(b.path)
+                              : method == "PUT" ? client_->Put(b.path, b.body, b.type)
+                                                : client_->Post(b.path, b.body, b.type);
         ASSERT_TRUE(res) << b.path << " " << b.body.substr(0, 80);
         EXPECT_EQ(b.status, res->status) << b.path << " " << b.body.substr(0, 80) << ": " << res->body;
         json reply = json::parse(res->body, nullptr, false);
