@@ -211,6 +211,10 @@ TEST_F(Stress, HostThreadsAndSensorThreadsKeepEveryInvariant) {
         SCOPED_TRACE("channel " + std::to_string(channel));
         ISensorController& c = *controllers[channel - 1].c;
         EXPECT_EQ(1, c.getSensorStatus());
+        // The sensor thread still runs: a switch it began as the host threads
+        // stopped holds its busy bit until it ends, so give it time to.
+        for (int i = 0; i < 1000 && Access::flags(c).test(SensorFlags::busy_mask); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_FALSE(Access::flags(c).test(SensorFlags::busy_mask)) << "a busy bit is left set";
         // Every row holds the keys of the factory set, in its order.
         std::vector<KeyVal> factory = controllers[channel - 1].factoryRow();
