@@ -36,6 +36,7 @@
 #include "controller/SensorFlags.h"
 #include "controller/keycmd.h"
 #include "diag/export.h"
+#include "keyval/KeyIndex.h"
 #include "keyval/KeyVal.h"
 #include "platform/KyMutex.h"
 #include "platform/MachineInfo.h"
@@ -581,11 +582,20 @@ private:
     // checked (a failed parse leaves the record's defaults).
     static void parseMachineInfo(MachineInfo& info);
 
-    // KeyCmdTable.cpp: fills m_pKeyCmdMap (allocated with m_nKeyCmdNum rows).
+    // KeyCmdTable.cpp: fills m_pKeyCmdMap (allocated with m_nKeyCmdNum rows)
+    // and indexes it by key.
     void buildKeyCmdMap();
     // DayNightHandlers.cpp: the words of the ISP record that key cmd is sent
     // in (controller/KeyRecords.h), from the new value and the cache.
     void fillKeyRecord(u32 cmd, const void* data, u32* words);
+    // KeyCmdTable.cpp: the row of m_pKeyCmdMap that the index gives for key,
+    // or NULL when it gives none.
+    const keycmd* indexedKeyCmd(u32 key) const;
+    // ParameterApply.cpp: indexes the scheme cache by key, in the factory
+    // row's order, and notes the rows that hold exactly that order.
+    void indexSchemeCache();
+    // ParameterApply.cpp: the first entry of row with key, or -1.
+    int findInRow(u32 row, u32 key) const;
     // Schemes.cpp: the scheme mode value (KEY_SCHEME_MODE) as the two mode flags.
     void setSchemeModeFlags(int mode);
     // Schemes.cpp: the daily window of a row, read by position, as
@@ -629,6 +639,12 @@ private:
     // SensorThread.cpp / Startup.cpp: passes of sensorThread in progress;
     // uinit frees no buffer while one runs.
     std::atomic<int> m_nPassesRunning{0};
+    // Built by start-up with the key-command table and the scheme cache,
+    // released by uinit: where each key sits, so that applying a key does
+    // not scan the table and the rows.
+    KeyIndex m_objKeyCmdIndex;
+    KeyIndex m_objRowIndex;
+    std::vector<char> m_vecRowInOrder;  // per cache row: holds the factory order
 };
 
 #endif

@@ -211,14 +211,23 @@ void ISensorController::buildKeyCmdMap() {
     SNS_ASSERT(m_nKeyCmdNum >= kKeyCmdRowCount);
     if (m_nKeyCmdNum < kKeyCmdRowCount) return;  // never write past the allocation
     m_nKeyCmdNum = fillKeyCmdTable(m_pKeyCmdMap, m_nKeyCmdNum);
+    m_objKeyCmdIndex.build(m_pKeyCmdMap, m_nKeyCmdNum);
+}
+
+const keycmd* ISensorController::indexedKeyCmd(u32 key) const {
+    u32 nIndexed = m_objKeyCmdIndex.find(key);
+    if (nIndexed >= m_nKeyCmdNum || m_pKeyCmdMap == NULL || m_pKeyCmdMap[nIndexed].key != key) return NULL;
+    return &m_pKeyCmdMap[nIndexed];
 }
 
 // Looks key up in table over m_nKeyCmdNum rows. Returns the index of the first
 // matching row and copies it into row (names up to their NUL; bytes of row
 // after the NUL stay as they were), or -1 with row untouched. A table not
-// built yet has no rows.
+// built yet has no rows. The controller's own table is found through its
+// index; a key the index does not place there is scanned for.
 int ISensorController::findFromKeyCmdMap(const keycmd* table, u32 key, keycmd& row) {
-    for (u32 i = 0; table != NULL && i < m_nKeyCmdNum; ++i) {
+    const keycmd* pIndexed = table == m_pKeyCmdMap ? indexedKeyCmd(key) : NULL;
+    for (u32 i = pIndexed ? static_cast<u32>(pIndexed - table) : 0; table != NULL && i < m_nKeyCmdNum; ++i) {
         if (table[i].key != key) continue;
         row.key = table[i].key;
         row.ia_cmd = table[i].ia_cmd;

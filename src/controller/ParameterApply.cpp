@@ -21,13 +21,6 @@ namespace {
 // Handler statuses worth an error trace.
 const int kTracedFailures[] = {-1, -4, -5};
 
-// Index of the first entry of row with key, or -1 (also while there is no
-// cache yet). row must not exceed the factory row.
-int findInRow(KeyVal* const* cache, u32 entries, u32 row, u32 key) {
-    if (cache == NULL) return -1;
-    return findKeyInRow(cache[row], entries, key);
-}
-
 }  // namespace
 
 // Applies list[0..count-1] in order; returns 0, or the negated key of the
@@ -68,42 +61,55 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 count, bool incremen
         }
 
         if (apply) {
-            // A key missing from the table goes to the ISP as the command of
-            // the same number. A miss leaves stKeyCmdTmp untouched, so its
-            // null handler tells the miss apart (every row reached here that
-            // the table holds has a handler).
+            // The table's row is used in place. A key missing from the table
+            // goes to the ISP as the command of the same number: the look-up
+            // that reports the miss leaves stKeyCmdTmp untouched, so its null
+            // handler tells the miss apart (every row reached here that the
+            // table holds has a handler).
+            const keycmd* pKeyCmd = indexedKeyCmd(k);
             keycmd stKeyCmdTmp;
-            memset(&stKeyCmdTmp, 0, sizeof(stKeyCmdTmp));
-            SNS_ASSERT_MSG(-1 != findFromKeyCmdMap(m_pKeyCmdMap, p_pKeyval[i].key, stKeyCmdTmp),
-                           "p_pKeyval[%u].key(%u)", i, p_pKeyval[i].key);
-            if (stKeyCmdTmp.handler == NULL) {
-                SNS_PRINT(0, 32, "not find (%d) \n", k);
-                stKeyCmdTmp.key = k;
-                stKeyCmdTmp.ia_cmd = k;
-                stKeyCmdTmp.handler = &ISensorController::doIaCmd;
-                snprintf(stKeyCmdTmp.key_name, sizeof(stKeyCmdTmp.key_name), "unknow key");
-                snprintf(stKeyCmdTmp.handler_name, sizeof(stKeyCmdTmp.handler_name),
-                         "ISensorController::doIaCmd");
+            if (pKeyCmd == NULL || pKeyCmd->handler == NULL) {
+                memset(&stKeyCmdTmp, 0, sizeof(stKeyCmdTmp));
+                SNS_ASSERT_MSG(-1 != findFromKeyCmdMap(m_pKeyCmdMap, p_pKeyval[i].key, stKeyCmdTmp),
+                               "p_pKeyval[%u].key(%u)", i, p_pKeyval[i].key);
+                if (stKeyCmdTmp.handler == NULL) {
+                    SNS_PRINT(0, 32, "not find (%d) \n", k);
+                    stKeyCmdTmp.key = k;
+                    stKeyCmdTmp.ia_cmd = k;
+                    stKeyCmdTmp.handler = &ISensorController::doIaCmd;
+                    snprintf(stKeyCmdTmp.key_name, sizeof(stKeyCmdTmp.key_name), "unknow key");
+                    snprintf(stKeyCmdTmp.handler_name, sizeof(stKeyCmdTmp.handler_name),
+                             "ISensorController::doIaCmd");
+                }
+                pKeyCmd = &stKeyCmdTmp;
             }
 
             SNS_PRINT(0, 31,
                       "====================== set %s (%d,%d) func:%s ia_cmd:%d "
                       "=====================\n",
-                      stKeyCmdTmp.key_name, k, v, stKeyCmdTmp.handler_name, stKeyCmdTmp.ia_cmd);
-            // The handler gets room for a whole record (see IspRecordRoom.h).
-            // A value it changes goes back into the list; an unchanged one
-            // is not written, as the list may be a cached row that others read.
-            IspRecordRoom room = ispRecordRoom(v);
-            int ret = (this->*stKeyCmdTmp.handler)(stKeyCmdTmp.ia_cmd, IA_CMD_OPT_SET, &room.value);
-            if (room.value != v) v = room.value;
+                      pKeyCmd->key_name, k, v, pKeyCmd->handler_name, pKeyCmd->ia_cmd);
+            // The handler gets a copy of the value; a key missing from the
+            // table, whose command may be a record command, gets room for a
+            // whole record (see IspRecordRoom.h). A value the handler changes
+            // goes back into the list; an unchanged one is not written, as
+            // the list may be a cached row that others read.
+            int32_t nValue = v;
+            int32_t* pData = &nValue;
+            IspRecordRoom room;
+            if (pKeyCmd == &stKeyCmdTmp) {
+                room = ispRecordRoom(v);
+                pData = &room.value;
+            }
+            int ret = (this->*pKeyCmd->handler)(pKeyCmd->ia_cmd, IA_CMD_OPT_SET, pData);
+            if (*pData != v) v = *pData;
             if (ret != 0) {
                 if (std::find(std::begin(kTracedFailures), std::end(kTracedFailures), ret) !=
                     std::end(kTracedFailures)) {
                     SNS_ERR("set %s (%d,%d) func:%s ia_cmd:%d ~~~failed ia_ret=%d\n",
-                            stKeyCmdTmp.key_name, stKeyCmdTmp.key, v, stKeyCmdTmp.handler_name,
-                            stKeyCmdTmp.ia_cmd, ret);
+                            pKeyCmd->key_name, pKeyCmd->key, v, pKeyCmd->handler_name,
+                            pKeyCmd->ia_cmd, ret);
                 }
-                return -static_cast<int>(stKeyCmdTmp.key);
+                return -static_cast<int>(pKeyCmd->key);
             }
         }
 
@@ -145,7 +151,7 @@ bool ISensorController::isKeyValSame(const KeyVal& entry) {
 int ISensorController::setKeyValToCache(u32 row, u32 key, u32 value, bool force) {
     u32 schemes = m_stSysConf.nSchemeSum;
     if (force ? row > schemes : row >= schemes) return -2;
-    int index = findInRow(m_ppUserKeyVal, m_nKeyValSum, row, key);
+    int index = findInRow(row, key);
     if (index != -1) m_ppUserKeyVal[row][index].value = static_cast<int32_t>(value);
     return index;
 }
@@ -157,9 +163,34 @@ int ISensorController::getKeyValFromCache(u32 row, u32 key, u32& value) {
         SNS_PRINT(0, 0, "can not find val, invalid sheme(%d) \n", static_cast<int>(row));
         return -1;
     }
-    int index = findInRow(m_ppUserKeyVal, m_nKeyValSum, row, key);
+    int index = findInRow(row, key);
     if (index != -1) value = static_cast<u32>(m_ppUserKeyVal[row][index].value);
     return index;
+}
+
+void ISensorController::indexSchemeCache() {
+    const u32 nRows = m_stSysConf.nSchemeSum + 1;
+    m_objRowIndex.build(m_pFctKeyVal, m_nKeyValSum);
+    m_vecRowInOrder.assign(nRows, 0);
+    for (u32 r = 0; r < nRows; ++r) {
+        u32 i = 0;
+        while (i < m_nKeyValSum && m_ppUserKeyVal[r][i].key == m_pFctKeyVal[i].key) ++i;
+        m_vecRowInOrder[r] = i == m_nKeyValSum;
+    }
+}
+
+// Index of the first entry of row with key, or -1 (also while there is no
+// cache yet). row must not exceed the factory row. A row in the factory
+// order has the key where the factory row has it first; any other row, and
+// a key the index does not place, is searched from the start.
+int ISensorController::findInRow(u32 row, u32 key) const {
+    if (m_ppUserKeyVal == NULL) return -1;
+    const KeyVal* pRow = m_ppUserKeyVal[row];
+    if (row < m_vecRowInOrder.size() && m_vecRowInOrder[row]) {
+        u32 nIndexed = m_objRowIndex.find(key);
+        if (nIndexed < m_nKeyValSum && pRow[nIndexed].key == key) return static_cast<int>(nIndexed);
+    }
+    return findKeyInRow(pRow, m_nKeyValSum, key);
 }
 
 // Writes the scheme in force to its file. 0 without writing for the factory

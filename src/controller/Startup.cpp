@@ -153,6 +153,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
         }
     }
     SNS_ASSERT_MSG(SNS_SUCCESS == setVersion(m_nVersion), "m_nVersion(%d)\n", m_nVersion);
+    indexSchemeCache();
 
     m_pKeyCmdMap = static_cast<keycmd*>(calloc(m_nKeyCmdNum, sizeof(keycmd)));
     buildKeyCmdMap();
@@ -212,6 +213,9 @@ void ISensorController::uinit() {
     m_pKeyCmdMap = NULL;
     m_ppUserKeyVal = NULL;
     m_pstLprKeyVal = NULL;
+    m_objKeyCmdIndex.clear();
+    m_objRowIndex.clear();
+    std::vector<char>().swap(m_vecRowInOrder);
     uinitSysConf(&m_stSysConf);
 
     m_nParamMode = 1;

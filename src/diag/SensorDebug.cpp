@@ -121,17 +121,19 @@ void updateDebugLevel() {
 
 void sensorErrorLog(const char* tag, const char* text) { logRecords(tag, text, NULL); }
 
-void sensorTrace(SensorTraceKind kind, int attr, int colour, const char* file,
-                 const char* func, int line, const char* fmt, ...) {
+bool sensorTraceOn(SensorTraceKind kind) {
     updateDebugLevel();
-    const TraceStyle& style = kTraceStyles[kind];
-    if (debugLevel() < style.minLevel) return;
+    return debugLevel() >= kTraceStyles[kind].minLevel;
+}
 
+namespace {
+
+void printTrace(SensorTraceKind kind, int attr, int colour, const char* file, const char* func,
+                int line, const char* fmt, va_list args) {
+    const TraceStyle& style = kTraceStyles[kind];
     const char* name = baseName(file);
     // The console gets the whole message (an info trace may print a whole
     // style document); only the error log's copy is cut to its buffer.
-    va_list args;
-    va_start(args, fmt);
     fprintf(stdout, "\033[%dm\033[%dm", attr, colour);
     if (style.tag) fprintf(stdout, "%s file:%s fun:%s line:%d\n", style.tag, name, func, line);
     if (style.toErrorLog) {
@@ -145,6 +147,24 @@ void sensorTrace(SensorTraceKind kind, int attr, int colour, const char* file,
         vfprintf(stdout, fmt, args);
         fputs("\033[0m", stdout);
     }
+}
+
+}  // namespace
+
+void sensorTracePrint(SensorTraceKind kind, int attr, int colour, const char* file,
+                      const char* func, int line, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    printTrace(kind, attr, colour, file, func, line, fmt, args);
+    va_end(args);
+}
+
+void sensorTrace(SensorTraceKind kind, int attr, int colour, const char* file,
+                 const char* func, int line, const char* fmt, ...) {
+    if (!sensorTraceOn(kind)) return;
+    va_list args;
+    va_start(args, fmt);
+    printTrace(kind, attr, colour, file, func, line, fmt, args);
     va_end(args);
 }
 

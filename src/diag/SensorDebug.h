@@ -46,6 +46,13 @@ void sensorTrace(SensorTraceKind kind, int attr, int colour, const char* file,
                  const char* func, int line, const char* fmt, ...)
     __attribute__((format(printf, 7, 8)));
 
+/// The two halves of sensorTrace: whether a trace of kind prints now (the
+/// switch file re-read first), and the printing of one that does.
+bool sensorTraceOn(SensorTraceKind kind);
+void sensorTracePrint(SensorTraceKind kind, int attr, int colour, const char* file,
+                      const char* func, int line, const char* fmt, ...)
+    __attribute__((format(printf, 7, 8)));
+
 /// A failed assertion: two red blocks (header with the condition, then the
 /// detail line, which may be empty), their error-log records, and the stop
 /// through __assert_fail when the switch file enables it.
@@ -56,8 +63,13 @@ void sensorAssertFail(const char* condition, const char* file, const char* func,
 /// One error-log report: a fresh logger on "/mnt/mtd/log/SensorError.log".
 void sensorErrorLog(const char* tag, const char* text);
 
-#define SNS_TRACE_(kind, attr, colour, ...) \
-    sensorTrace(kind, attr, colour, __FILE__, __FUNCTION__, __LINE__, __VA_ARGS__)
+// The switch file is re-read before every trace; the message's arguments
+// are evaluated and formatted only when the trace prints.
+#define SNS_TRACE_(kind, attr, colour, ...)                                              \
+    do {                                                                               \
+        if (sensorTraceOn(kind))                                                       \
+            sensorTracePrint(kind, attr, colour, __FILE__, __FUNCTION__, __LINE__, __VA_ARGS__); \
+    } while (0)
 
 #define SNS_WARN(...) SNS_TRACE_(SNS_TRACE_WARN, 0, 0, __VA_ARGS__)
 #define SNS_ERR(...) SNS_TRACE_(SNS_TRACE_ERR, 0, 0, __VA_ARGS__)

@@ -38,6 +38,7 @@ struct SensorControllerTestAccess {
     static std::atomic<bool>& dnSwitch(C& c) { return c.m_bDNSwitch; }
     static SensorZoomFocusParam& zoomFocus(C& c) { return c.m_objZoomFocusParam; }
     static void buildKeyCmdMap(C& c) { c.buildKeyCmdMap(); }
+    static void indexSchemeCache(C& c) { c.indexSchemeCache(); }
     static void formatSchemeFileName(C& c, int scheme, char* name, size_t size) {
         c.formatSchemeFileName(scheme, name, size);
     }
@@ -65,6 +66,7 @@ inline void prepareController(ISensorController& c, const std::vector<KeyVal>& r
     A::buildKeyCmdMap(c);
     A::keyValTmp(c) = static_cast<KeyVal*>(calloc(n ? n : 1, sizeof(KeyVal)));
     A::lprKeyVal(c) = static_cast<KeyVal*>(calloc(150, sizeof(KeyVal)));
+    A::indexSchemeCache(c);
     A::curScheme(c) = current;
     A::flags(c).set(SensorFlags::initialized_flag);
 }
