@@ -594,8 +594,15 @@ private:
     // ParameterApply.cpp: indexes the scheme cache by key, in the factory
     // row's order, and notes the rows that hold exactly that order.
     void indexSchemeCache();
-    // ParameterApply.cpp: the first entry of row with key, or -1.
-    int findInRow(u32 row, u32 key) const;
+    // ParameterApply.cpp: the first entry of row with key, or -1; hint is
+    // where the key is likely to sit (entry hint of a list that is a cached
+    // row), KeyIndex::npos when there is no such guess.
+    int findInRow(u32 row, u32 key, u32 hint) const;
+    // ParameterApply.cpp: isKeyValSame, getKeyValFromCache and
+    // setKeyValToCache with that hint.
+    bool isKeyValSameAt(const KeyVal& entry, u32 hint);
+    int readCache(u32 row, u32 key, u32& value, u32 hint);
+    int writeCache(u32 row, u32 key, u32 value, bool force, u32 hint);
     // Schemes.cpp: the scheme mode value (KEY_SCHEME_MODE) as the two mode flags.
     void setSchemeModeFlags(int mode);
     // Schemes.cpp: the daily window of a row, read by position, as

@@ -33,7 +33,7 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 count, bool incremen
         u32 k = p_pKeyval[i].key;
         int32_t& v = p_pKeyval[i].value;
 
-        if (incremental && isKeyValSame(p_pKeyval[i])) {
+        if (incremental && isKeyValSameAt(p_pKeyval[i], i)) {
             SNS_PRINT(0, 0,
                       "ignore, (%u,%u) is newest, m_nFlags.switching_flag(%d), m_nLastScheme(%d), "
                       "m_nCurScheme(%d)!!!\n",
@@ -114,8 +114,7 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 count, bool incremen
         }
 
         if (incremental &&
-            -1 == setKeyValToCache(static_cast<u32>(m_nCurScheme.load()), k, static_cast<u32>(v),
-                                   false)) {
+            -1 == writeCache(static_cast<u32>(m_nCurScheme.load()), k, static_cast<u32>(v), false, i)) {
             SNS_DBG("SET_KEY_VAL FAILED, m_nCurScheme(%d), p_pKeyval[%d].key(%d), "
                     "p_pKeyval[%d].value(%d),  maybe jixin\n",
                     m_nCurScheme.load(), i, k, i, v);
@@ -138,20 +137,26 @@ int ISensorController::setParameter(int key, int value, bool incremental) {
 // True when the cache holds entry's value for its key: in the scheme being
 // left while a switch runs (so a switch applies only the differing keys),
 // otherwise in the scheme in force.
-bool ISensorController::isKeyValSame(const KeyVal& entry) {
+bool ISensorController::isKeyValSame(const KeyVal& entry) { return isKeyValSameAt(entry, KeyIndex::npos); }
+
+inline bool ISensorController::isKeyValSameAt(const KeyVal& entry, u32 hint) {
     int row = m_nFlags.test(SensorFlags::switching_flag) ? m_nLastScheme.load()
                                                           : m_nCurScheme.load();
     u32 cached = 0;
-    if (-1 == getKeyValFromCache(static_cast<u32>(row), entry.key, cached)) return false;
+    if (-1 == readCache(static_cast<u32>(row), entry.key, cached, hint)) return false;
     return static_cast<int32_t>(cached) == entry.value;
 }
 
 // Stores value for key in row: the entry's index, -1 when the row has no such
 // key, -2 for a read-only row (the factory row needs force; beyond it never).
 int ISensorController::setKeyValToCache(u32 row, u32 key, u32 value, bool force) {
+    return writeCache(row, key, value, force, KeyIndex::npos);
+}
+
+inline int ISensorController::writeCache(u32 row, u32 key, u32 value, bool force, u32 hint) {
     u32 schemes = m_stSysConf.nSchemeSum;
     if (force ? row > schemes : row >= schemes) return -2;
-    int index = findInRow(row, key);
+    int index = findInRow(row, key, hint);
     if (index != -1) m_ppUserKeyVal[row][index].value = static_cast<int32_t>(value);
     return index;
 }
@@ -159,20 +164,29 @@ int ISensorController::setKeyValToCache(u32 row, u32 key, u32 value, bool force)
 // Reads key's value in row (the factory row included): the entry's index, or
 // -1 with value untouched.
 int ISensorController::getKeyValFromCache(u32 row, u32 key, u32& value) {
+    return readCache(row, key, value, KeyIndex::npos);
+}
+
+inline int ISensorController::readCache(u32 row, u32 key, u32& value, u32 hint) {
     if (row > m_stSysConf.nSchemeSum) {
         SNS_PRINT(0, 0, "can not find val, invalid sheme(%d) \n", static_cast<int>(row));
         return -1;
     }
-    int index = findInRow(row, key);
+    int index = findInRow(row, key, hint);
     if (index != -1) value = static_cast<u32>(m_ppUserKeyVal[row][index].value);
     return index;
 }
 
+// A factory set that holds a key twice (a style that lists it twice) leaves
+// every row unindexed: rows are then searched from the start, so the first
+// entry of a key still wins.
 void ISensorController::indexSchemeCache() {
     const u32 nRows = m_stSysConf.nSchemeSum + 1;
     m_objRowIndex.build(m_pFctKeyVal, m_nKeyValSum);
+    bool bUnique = true;
+    for (u32 i = 0; i < m_nKeyValSum && bUnique; ++i) bUnique = m_objRowIndex.find(m_pFctKeyVal[i].key) == i;
     m_vecRowInOrder.assign(nRows, 0);
-    for (u32 r = 0; r < nRows; ++r) {
+    for (u32 r = 0; r < nRows && bUnique; ++r) {
         u32 i = 0;
         while (i < m_nKeyValSum && m_ppUserKeyVal[r][i].key == m_pFctKeyVal[i].key) ++i;
         m_vecRowInOrder[r] = i == m_nKeyValSum;
@@ -181,12 +195,14 @@ void ISensorController::indexSchemeCache() {
 
 // Index of the first entry of row with key, or -1 (also while there is no
 // cache yet). row must not exceed the factory row. A row in the factory
-// order has the key where the factory row has it first; any other row, and
-// a key the index does not place, is searched from the start.
-int ISensorController::findInRow(u32 row, u32 key) const {
+// order holds each key once, where the factory row has it: found at the
+// hint or through the index; any other row, and a key found neither way, is
+// searched from the start.
+inline int ISensorController::findInRow(u32 row, u32 key, u32 hint) const {
     if (m_ppUserKeyVal == NULL) return -1;
     const KeyVal* pRow = m_ppUserKeyVal[row];
     if (row < m_vecRowInOrder.size() && m_vecRowInOrder[row]) {
+        if (hint < m_nKeyValSum && pRow[hint].key == key) return static_cast<int>(hint);
         u32 nIndexed = m_objRowIndex.find(key);
         if (nIndexed < m_nKeyValSum && pRow[nIndexed].key == key) return static_cast<int>(nIndexed);
     }

@@ -35,18 +35,17 @@ const size_t kLogTextMax = 512;
 
 struct TraceStyle {
     const char* tag;    // NULL: no header line
-    int minLevel;       // printed when g_nDebugLevel >= minLevel
     bool toErrorLog;
 };
 
-// Indexed by SensorTraceKind.
+// Indexed by SensorTraceKind, like kSensorTraceMinLevel.
 const TraceStyle kTraceStyles[] = {
-    {"[sensor assert]", 0, true},
-    {"[sensor warn]", 4, true},
-    {"[sensor err]", 6, false},
-    {"[sensor dbg]", 6, false},
-    {NULL, 6, false},
-    {"[sensor info]", 7, false},
+    {"[sensor assert]", true},
+    {"[sensor warn]", true},
+    {"[sensor err]", false},
+    {"[sensor dbg]", false},
+    {NULL, false},
+    {"[sensor info]", false},
 };
 
 const char* baseName(const char* path) {
@@ -96,7 +95,22 @@ bool assertEnabled() { return __atomic_load_n(&g_bEnAssert, __ATOMIC_RELAXED); }
 
 }  // namespace
 
-int debugLevel() { return __atomic_load_n(&g_nDebugLevel, __ATOMIC_RELAXED); }
+namespace {
+
+// Reads the two lines of the switch file; out of line, so that the test
+// before it, made before every trace, stays a short call.
+__attribute__((noinline)) void readSwitchFile() {
+    KyFile file;
+    if (!file.open(kSwitchFile, KyFile::modeRead)) return;
+    std::string line = KyFile::ReadOneLine(file.getFileHandle());
+    int level = line.empty() ? 1 : atoi(line.c_str());
+    line = KyFile::ReadOneLine(file.getFileHandle());
+    bool enAssert = line.empty() ? false : (atoi(line.c_str()) != 0);
+    file.close();
+    setSwitches(level, enAssert);
+}
+
+}  // namespace
 
 void updateDebugLevel() {
     // One stat is both the existence test and the check that the name holds
@@ -108,23 +122,10 @@ void updateDebugLevel() {
         setSwitches(1, false);
         return;
     }
-    if (!S_ISREG(info.st_mode)) return;
-    KyFile file;
-    if (!file.open(kSwitchFile, KyFile::modeRead)) return;
-    std::string line = KyFile::ReadOneLine(file.getFileHandle());
-    int level = line.empty() ? 1 : atoi(line.c_str());
-    line = KyFile::ReadOneLine(file.getFileHandle());
-    bool enAssert = line.empty() ? false : (atoi(line.c_str()) != 0);
-    file.close();
-    setSwitches(level, enAssert);
+    if (S_ISREG(info.st_mode)) readSwitchFile();
 }
 
 void sensorErrorLog(const char* tag, const char* text) { logRecords(tag, text, NULL); }
-
-bool sensorTraceOn(SensorTraceKind kind) {
-    updateDebugLevel();
-    return debugLevel() >= kTraceStyles[kind].minLevel;
-}
 
 namespace {
 

@@ -29,7 +29,7 @@ extern "C" TORVANE_API void updateDebugLevel();
 /// @cond internal
 // The library's own tracing, not part of the host interface.
 /// g_nDebugLevel as it stands; safe while another thread re-reads the file.
-int debugLevel();
+inline int debugLevel() { return __atomic_load_n(&g_nDebugLevel, __ATOMIC_RELAXED); }
 
 enum SensorTraceKind {
     SNS_TRACE_ASSERT,
@@ -46,9 +46,16 @@ void sensorTrace(SensorTraceKind kind, int attr, int colour, const char* file,
                  const char* func, int line, const char* fmt, ...)
     __attribute__((format(printf, 7, 8)));
 
+/// The lowest debug level at which each kind prints, indexed by
+/// SensorTraceKind.
+static const int kSensorTraceMinLevel[] = {0, 4, 6, 6, 6, 7};
+
 /// The two halves of sensorTrace: whether a trace of kind prints now (the
 /// switch file re-read first), and the printing of one that does.
-bool sensorTraceOn(SensorTraceKind kind);
+inline bool sensorTraceOn(SensorTraceKind kind) {
+    updateDebugLevel();
+    return debugLevel() >= kSensorTraceMinLevel[kind];
+}
 void sensorTracePrint(SensorTraceKind kind, int attr, int colour, const char* file,
                       const char* func, int line, const char* fmt, ...)
     __attribute__((format(printf, 7, 8)));
