@@ -15,16 +15,20 @@ namespace {
 // digit) and moves p past it. False, with p and out unchanged, when no digit
 // follows. A number beyond 32 bits gives the nearest 32-bit limit, so the
 // reading is defined for every text.
+// The decimal digits are the same in every locale; the blanks are the
+// locale's, and a digit is never one.
+inline bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
 bool scanInt(const char*& p, int32_t& out) {
     const char* s = p;
-    while (isspace(static_cast<unsigned char>(*s))) ++s;
+    while (!isDecimalDigit(*s) && isspace(static_cast<unsigned char>(*s))) ++s;
     bool negative = (*s == '-');
     if (*s == '-' || *s == '+') ++s;
-    if (!isdigit(static_cast<unsigned char>(*s))) return false;
+    if (!isDecimalDigit(*s)) return false;
 
     const int64_t kLimit = static_cast<int64_t>(INT32_MAX) + 1;  // |INT32_MIN|
     int64_t magnitude = 0;
-    for (; isdigit(static_cast<unsigned char>(*s)); ++s) {
+    for (; isDecimalDigit(*s); ++s) {
         if (magnitude < kLimit) magnitude = magnitude * 10 + (*s - '0');
     }
     if (magnitude > kLimit) magnitude = kLimit;
@@ -71,35 +75,65 @@ u32 scanPairs(const std::string& text, KeyVal* records, u32 capacity, u32* count
     return refused;
 }
 
+// "00" to "99": two digits per division.
+const char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Number of decimal digits of magnitude.
+int decimalDigits(u32 m) {
+    if (m < 100000) return m < 100 ? (m < 10 ? 1 : 2) : (m < 1000 ? 3 : (m < 10000 ? 4 : 5));
+    if (m < 10000000) return m < 1000000 ? 6 : 7;
+    return m < 100000000 ? 8 : (m < 1000000000 ? 9 : 10);
+}
+
 // Writes value in decimal at p, as "%d" does; returns the end.
 char* putDecimal(char* p, int32_t value) {
     u32 magnitude = value < 0 ? 0u - static_cast<u32>(value) : static_cast<u32>(value);
-    char digits[10];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
     if (value < 0) *p++ = '-';
-    while (n > 0) *p++ = digits[--n];
-    return p;
+    char* end = p + decimalDigits(magnitude);
+    char* q = end;
+    while (magnitude >= 100) {
+        const char* pair = kDigitPairs + 2 * (magnitude % 100);
+        magnitude /= 100;
+        *--q = pair[1];
+        *--q = pair[0];
+    }
+    if (magnitude >= 10) {
+        *--q = kDigitPairs[2 * magnitude + 1];
+        *--q = kDigitPairs[2 * magnitude];
+    } else {
+        *--q = static_cast<char>('0' + magnitude);
+    }
+    return end;
 }
+
+// Room for the longest group, "(" two 11-character numbers "," and ")": 25.
+const size_t kGroupMax = 32;
+// Groups are gathered in a buffer of this size and appended to the text
+// together.
+const size_t kGroupBuffer = 1024;
 
 }  // namespace
 
 void keyval_st2str(std::string& text, KeyVal* records, u32 count) {
     // Formatted by hand: a row of keys is dumped as a whole, and printf's
     // format interpretation was most of its cost.
+    char buffer[kGroupBuffer];
+    char* p = buffer;
     for (u32 i = 0; i < count; ++i) {
-        char group[32];  // the longest group, two 11-character numbers, is 25
-        char* p = group;
+        if (p + kGroupMax > buffer + sizeof(buffer)) {
+            text.append(buffer, static_cast<size_t>(p - buffer));
+            p = buffer;
+        }
         *p++ = '(';
         p = putDecimal(p, static_cast<int32_t>(records[i].key));
         *p++ = ',';
         p = putDecimal(p, records[i].value);
         *p++ = ')';
-        text.append(group, static_cast<size_t>(p - group));
     }
+    text.append(buffer, static_cast<size_t>(p - buffer));
 }
 
 int32_t keyval_number(const char* text) {

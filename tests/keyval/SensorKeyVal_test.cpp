@@ -1,6 +1,7 @@
 // Pair text and value correction: the reading rules of the pair text, its
 // writing, the bounded reader, and the correction's ISP calls and reports.
 #include <stdint.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
@@ -96,6 +97,32 @@ TEST_F(SensorKeyVal, WritingAppendsSignedGroups) {
     keyval_st2str(longest, &widest, 1);
     EXPECT_EQ("(-2147483648,-2147483648)", longest);
     EXPECT_EQ(25u, longest.size());
+}
+
+// Every digit count and sign, as "%d" writes them, in a row long enough to
+// be written in several pieces.
+TEST_F(SensorKeyVal, WritingMatchesPrintfAtEveryWidth) {
+    std::vector<KeyVal> row;
+    for (int64_t power = 1; power <= 10000000000LL; power *= 10) {
+        for (int64_t n : {power - 1, power, power + 1}) {
+            for (int64_t value : {n, -n}) {
+                if (value > INT32_MAX || value < INT32_MIN) continue;
+                row.push_back({static_cast<u32>(value), static_cast<int32_t>(value)});
+            }
+        }
+    }
+    row.push_back({0x80000000u, INT32_MIN});
+    while (row.size() < 200) row.push_back(row[row.size() % 60]);
+    std::string expected;
+    for (const KeyVal& record : row) {
+        char group[32];
+        snprintf(group, sizeof(group), "(%d,%d)", static_cast<int>(record.key), record.value);
+        expected += group;
+    }
+    std::string text = "kept";
+    keyval_st2str(text, row.data(), static_cast<u32>(row.size()));
+    EXPECT_GT(expected.size(), 2048u);
+    EXPECT_EQ("kept" + expected, text);
 }
 
 TEST_F(SensorKeyVal, BoundedReadingRefusesGroupsBeyondTheCapacity) {
