@@ -30,28 +30,73 @@ enum {
 const int kStyleValueNotKept = 100;
 
 // The id is read as TinyXML's QueryIntAttribute reads it ("%d", which
-// converts with strtol and keeps an int), without its sscanf: the searches
-// look at every element of the style once per listed command.
-bool isMatch(const TiXmlElement* element, int cmd) {
+// converts with strtol and keeps an int), without its sscanf.
+bool readId(const TiXmlElement* element, int* id) {
     const char* szId = element->Attribute("id");
     if (NULL == szId) return false;
     char* pEnd = NULL;
     long nId = strtol(szId, &pEnd, 10);
-    return pEnd != szId && static_cast<int>(nId) == cmd;
+    *id = static_cast<int>(nId);
+    return pEnd != szId;
 }
 
-// The matches of cmd in the subtree, in document order; a match's children
-// are not searched.
-void collectMatches(TiXmlElement* element, int cmd, std::vector<TiXmlElement*>& matches) {
-    if (NULL == element) return;
-    if (isMatch(element, cmd)) {
-        matches.push_back(element);
-        return;
+// The elements of a subtree in walk order (an element before its children),
+// each with its id and the end of its own subtree. Every search of the
+// adjustment looks at every element once per listed command; with the ids
+// read once, a search is a pass over numbers. Elements removed from the tree
+// are forgotten with their subtrees.
+class StyleElements {
+public:
+    explicit StyleElements(TiXmlElement* root) {
+        if (root) add(root);
     }
-    for (TiXmlElement* child = element->FirstChildElement(); child;
-         child = child->NextSiblingElement())
-        collectMatches(child, cmd, matches);
-}
+    // The positions of the matches of cmd, in walk order; a match's subtree
+    // is not searched.
+    void matches(int cmd, std::vector<size_t>& found) const {
+        size_t i = 0;
+        while (i < m_entries.size()) {
+            const Entry& entry = m_entries[i];
+            if (entry.alive && entry.hasId && entry.id == cmd) {
+                found.push_back(i);
+                i = entry.end;
+            } else {
+                i = entry.alive ? i + 1 : entry.end;
+            }
+        }
+    }
+    TiXmlElement* element(size_t i) const { return m_entries[i].element; }
+    // Forgets child, an element of the subtree at position `within`, which
+    // is about to leave the tree.
+    void forget(size_t within, const TiXmlElement* child) {
+        for (size_t i = within; i < m_entries[within].end; ++i) {
+            if (m_entries[i].element == child) {
+                m_entries[i].alive = false;
+                return;
+            }
+        }
+    }
+
+private:
+    struct Entry {
+        TiXmlElement* element;
+        int id;
+        bool hasId;
+        bool alive;
+        size_t end;  // one past the last position of its subtree
+    };
+
+    void add(TiXmlElement* element) {
+        size_t i = m_entries.size();
+        Entry entry = {element, 0, false, true, 0};
+        entry.hasId = readId(element, &entry.id);
+        m_entries.push_back(entry);
+        for (TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+            add(child);
+        m_entries[i].end = m_entries.size();
+    }
+
+    std::vector<Entry> m_entries;
+};
 
 // Number of valid entries of a record's list, bounded by its capacity.
 u32 itemCount(const ia_dynamic_params_attr_st* attr) {
@@ -74,13 +119,60 @@ const char* noteFailure(bool& ok) {
     return "";
 }
 
+// The operations below, on an element list: the public ones make the list
+// of their subtree, getDnaStyle one list for all its commands.
+
+int getDnaValbyCmdId(const StyleElements& elements, int cmd, int& value) {
+    std::vector<size_t> found;
+    elements.matches(cmd, found);
+    for (size_t i = 0; i < found.size(); ++i) {
+        const char* szValue = elements.element(found[i])->Attribute("value");
+        if (szValue) value = atoi(szValue);
+    }
+    return 0;
+}
+
+int doDnaStyle(StyleElements& elements, int cmd, const ia_dynamic_params_attr_st* attr) {
+    if (NULL == attr) return -1;
+    std::vector<size_t> found;
+    elements.matches(cmd, found);
+    for (size_t i = 0; i < found.size(); ++i) {
+        TiXmlElement* match = elements.element(found[i]);
+        SNS_DBG("_________________cmd(%d) default(%d)__________________\n", cmd, attr->def_val);
+        match->SetAttribute("value", attr->def_val);
+        // Only a record of type 0 lists the permitted values; filtering by
+        // any other record would remove every choice.
+        if (0 != attr->type) continue;
+        TiXmlElement* item = match->FirstChildElement();
+        while (item) {
+            TiXmlElement* next = item->NextSiblingElement();
+            const char* index = item->Attribute("index");
+            if (NULL == index) return -1;
+            if (!isPermitted(attr, atoi(index))) {
+                SNS_DBG("_________________delete comboitem(%s)__________________\n", index);
+                elements.forget(found[i], item);
+                match->RemoveChild(item);
+            }
+            item = next;
+        }
+    }
+    return 0;
+}
+
+// The last match of cmd, or NULL.
+TiXmlElement* lastMatch(const StyleElements& elements, int cmd) {
+    std::vector<size_t> found;
+    elements.matches(cmd, found);
+    return found.empty() ? NULL : elements.element(found.back());
+}
+
 // For the shutter and near-limit keys, a style value that the ISP permits
 // stays the default.
-void keepStyleValue(TiXmlElement* root, int i, int cmd, ia_dynamic_params_attr_st& dnaParamList) {
+void keepStyleValue(const StyleElements& elements, int i, int cmd, ia_dynamic_params_attr_st& dnaParamList) {
     if (KEY_MAX_SHUTTER != cmd && KEY_FIX_SHUTTER != cmd && KEY_AUTO_FOCUS_NEAR_LIMIT != cmd) return;
     if (0 != dnaParamList.type) return;  // no list to look the value up in
     int nVal = 0;
-    getDnaValbyCmdId(root, cmd, nVal);
+    getDnaValbyCmdId(elements, cmd, nVal);
     if (kStyleValueNotKept == nVal) return;
     printf("dnaCmdList.cmd_list[%d] = dnaParamList.items_cnt(%d)\n", i,
            static_cast<int>(dnaParamList.items_cnt));
@@ -94,28 +186,24 @@ void keepStyleValue(TiXmlElement* root, int i, int cmd, ia_dynamic_params_attr_s
     }
 }
 
-void deletePlaceholder(TiXmlElement* root, int cmd) {
-    TiXmlElement* node = NULL;
-    getNodebyCmdId(root, cmd, node);
+void deletePlaceholder(StyleElements& elements, TiXmlElement* root, int cmd) {
+    std::vector<size_t> found;
+    elements.matches(cmd, found);
+    if (found.empty()) return;
+    TiXmlElement* node = elements.element(found.back());
+    if (node->Parent() && node->Parent()->ToElement()) elements.forget(found.back(), node);
     DeleteNode(root, node);
 }
 
 }  // namespace
 
 int getDnaValbyCmdId(TiXmlElement* element, int cmd, int& value) {
-    std::vector<TiXmlElement*> matches;
-    collectMatches(element, cmd, matches);
-    for (size_t i = 0; i < matches.size(); ++i) {
-        const char* szValue = matches[i]->Attribute("value");
-        if (szValue) value = atoi(szValue);
-    }
-    return 0;
+    return getDnaValbyCmdId(StyleElements(element), cmd, value);
 }
 
 int getNodebyCmdId(TiXmlElement* element, int cmd, TiXmlElement*& node) {
-    std::vector<TiXmlElement*> matches;
-    collectMatches(element, cmd, matches);
-    if (!matches.empty()) node = matches.back();
+    TiXmlElement* match = lastMatch(StyleElements(element), cmd);
+    if (match) node = match;
     return 0;
 }
 
@@ -131,36 +219,16 @@ int ModifyNodebyCmdId(TiXmlElement* element, int cmd) {
     if (KEY_HLC_SWITCH == cmd) szEnableList = "128";
     else if (KEY_BLC_SWITCH == cmd) szEnableList = "112";
     else return 0;
-    std::vector<TiXmlElement*> matches;
-    collectMatches(element, cmd, matches);
-    for (size_t i = 0; i < matches.size(); ++i) matches[i]->SetAttribute("enable_list", szEnableList);
+    StyleElements elements(element);
+    std::vector<size_t> found;
+    elements.matches(cmd, found);
+    for (size_t i = 0; i < found.size(); ++i) elements.element(found[i])->SetAttribute("enable_list", szEnableList);
     return 0;
 }
 
 int doDnaStyle(TiXmlElement* element, int cmd, const ia_dynamic_params_attr_st* attr) {
-    if (NULL == attr) return -1;
-    std::vector<TiXmlElement*> matches;
-    collectMatches(element, cmd, matches);
-    for (size_t i = 0; i < matches.size(); ++i) {
-        TiXmlElement* match = matches[i];
-        SNS_DBG("_________________cmd(%d) default(%d)__________________\n", cmd, attr->def_val);
-        match->SetAttribute("value", attr->def_val);
-        // Only a record of type 0 lists the permitted values; filtering by
-        // any other record would remove every choice.
-        if (0 != attr->type) continue;
-        TiXmlElement* item = match->FirstChildElement();
-        while (item) {
-            TiXmlElement* next = item->NextSiblingElement();
-            const char* index = item->Attribute("index");
-            if (NULL == index) return -1;
-            if (!isPermitted(attr, atoi(index))) {
-                SNS_DBG("_________________delete comboitem(%s)__________________\n", index);
-                match->RemoveChild(item);
-            }
-            item = next;
-        }
-    }
-    return 0;
+    StyleElements elements(element);
+    return doDnaStyle(elements, cmd, attr);
 }
 
 int getDnaStyle(int p_channelID, const char* p_szStyle, std::string& strDnaStyle,
@@ -178,6 +246,8 @@ int getDnaStyle(int p_channelID, const char* p_szStyle, std::string& strDnaStyle
     SNS_ASSERT(objStyleXmlDoc.LoadMem(szStyle, TIXML_ENCODING_UTF8));
 
     SNS_DBG("dnaCmdList.cmd_cnt(%d)\n", static_cast<int>(dnaCmdList.cmd_cnt));
+    // The document's elements, read once for every search below.
+    StyleElements elements(objStyleXmlDoc.RootElement());
     // Never read past the list's capacity, whatever count the ISP gave.
     const u32 nCmdMax = IA_DYNAMIC_CMDS_MAX;
     u32 nCmdCnt = dnaCmdList.cmd_cnt < nCmdMax ? dnaCmdList.cmd_cnt : nCmdMax;
@@ -191,12 +261,20 @@ int getDnaStyle(int p_channelID, const char* p_szStyle, std::string& strDnaStyle
                        "%s", noteFailure(bRecordRead));
         // Without its record the command keeps what the style says.
         if (!bRecordRead) continue;
-        keepStyleValue(objStyleXmlDoc.RootElement(), i, cmd, dnaParamList);
-        SNS_ASSERT(SNS_SUCCESS == doDnaStyle(objStyleXmlDoc.RootElement(), dnaCmdList.cmd_list[i], &dnaParamList));
+        keepStyleValue(elements, i, cmd, dnaParamList);
+        {
+            // The report names the call as it reads on the document; the
+            // call itself searches the element list read from it.
+            struct {
+                StyleElements& elements;
+                StyleElements& RootElement() { return elements; }
+            } objStyleXmlDoc = {elements};
+            SNS_ASSERT(SNS_SUCCESS == doDnaStyle(objStyleXmlDoc.RootElement(), dnaCmdList.cmd_list[i], &dnaParamList));
+        }
     }
 
-    if (p_bShowWDRFalg) deletePlaceholder(objStyleXmlDoc.RootElement(), KEY_EMPTY1);
-    if (getshowBeawayFalg()) deletePlaceholder(objStyleXmlDoc.RootElement(), KEY_EMPTY2);
+    if (p_bShowWDRFalg) deletePlaceholder(elements, objStyleXmlDoc.RootElement(), KEY_EMPTY1);
+    if (getshowBeawayFalg()) deletePlaceholder(elements, objStyleXmlDoc.RootElement(), KEY_EMPTY2);
 
     objStyleXmlDoc.getXmlString(strDnaStyle);
     return SNS_SUCCESS;

@@ -11,6 +11,11 @@
 
 namespace {
 
+// ASCII letters and digits: letters and digits in every locale, so TinyXML's
+// character tests (which ask the locale below 127) agree with them.
+inline bool isAsciiLetter(unsigned char c) { return static_cast<unsigned>((c | 0x20) - 'a') < 26u; }
+inline bool isAsciiDigit(unsigned char c) { return static_cast<unsigned>(c - '0') < 10u; }
+
 // Past the first occurrence of end at or after p; NULL when there is none.
 const char* skipPast(const char* p, const char* end) {
     const char* found = strstr(p, end);
@@ -22,7 +27,7 @@ const char* skipPast(const char* p, const char* end) {
 // TinyXML's SkipWhiteSpace, with the common blanks and the first character
 // that is plainly no blank decided here: the parser's own function is called
 // only for what needs its rules (multi-byte marks, other blanks).
-const char* XmlDocument::skipBlanks(const char* p, TiXmlEncoding encoding) {
+inline const char* XmlDocument::skipBlanks(const char* p, TiXmlEncoding encoding) {
     while (p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
@@ -38,12 +43,16 @@ const char* XmlDocument::skipBlanks(const char* p, TiXmlEncoding encoding) {
 
 // Past a name read by TinyXML's ReadName rules (a letter or '_', then
 // letters, digits, '_', '-', '.', ':'), without copying it; NULL where
-// ReadName would fail.
+// ReadName would fail. The ASCII letters and digits are decided here, every
+// other byte by TinyXML's own test.
 const char* XmlDocument::skipName(const char* p, TiXmlEncoding encoding) {
-    if (!p || !*p || !(IsAlpha(static_cast<unsigned char>(*p), encoding) || *p == '_')) return NULL;
-    while (*p && (IsAlphaNum(static_cast<unsigned char>(*p), encoding) || *p == '_' || *p == '-' ||
-                  *p == '.' || *p == ':'))
-        ++p;
+    if (!p || !*p) return NULL;
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (!(isAsciiLetter(c) || c == '_' || IsAlpha(c, encoding))) return NULL;
+    for (c = static_cast<unsigned char>(*++p); c; c = static_cast<unsigned char>(*++p)) {
+        if (isAsciiLetter(c) || isAsciiDigit(c) || c == '_' || c == '-' || c == '.' || c == ':') continue;
+        if (!IsAlphaNum(c, encoding)) break;
+    }
     return p;
 }
 
