@@ -11,18 +11,42 @@
 
 namespace {
 
-// ASCII letters and digits: letters and digits in every locale, so TinyXML's
-// character tests (which ask the locale below 127) agree with them.
-inline bool isAsciiLetter(unsigned char c) { return static_cast<unsigned>((c | 0x20) - 'a') < 26u; }
-inline bool isAsciiDigit(unsigned char c) { return static_cast<unsigned>(c - '0') < 10u; }
-
 // Past the first occurrence of end at or after p; NULL when there is none.
 const char* skipPast(const char* p, const char* end) {
     const char* found = strstr(p, end);
     return found ? found + strlen(end) : NULL;
 }
 
+// Byte classes of the scan. A name starts with a byte of NAME_START and
+// goes on with bytes of NAME, as TinyXML's ReadName decides; within a quoted
+// value and within an element's text the scan steps over VALUE and TEXT
+// bytes one at a time (ASCII but NUL, '&' and the quotes, or '&' and '<'),
+// and hands every other byte to TinyXML's own reading.
+enum { NAME_START = 1, NAME = 2, VALUE = 4, TEXT = 8 };
+
 }  // namespace
+
+// The classes of every byte for one scan, taken from TinyXML's own
+// character tests as they answer now (they ask the C library's locale).
+struct XmlDocument::Scan {
+    TiXmlEncoding encoding;
+    unsigned char classes[256];
+
+    explicit Scan(TiXmlEncoding e) : encoding(e) {
+        for (int i = 0; i < 256; ++i) {
+            const unsigned char c = static_cast<unsigned char>(i);
+            const bool ascii = c != 0 && c < 0x80;
+            unsigned char cls = 0;
+            if (c != 0 && (IsAlpha(c, encoding) || c == '_')) cls |= NAME_START;
+            if (c != 0 && (IsAlphaNum(c, encoding) || c == '_' || c == '-' || c == '.' || c == ':'))
+                cls |= NAME;
+            if (ascii && c != '&' && c != '"' && c != '\'') cls |= VALUE;
+            if (ascii && c != '&' && c != '<') cls |= TEXT;
+            classes[i] = cls;
+        }
+    }
+    bool is(char c, int cls) const { return (classes[static_cast<unsigned char>(c)] & cls) != 0; }
+};
 
 // TinyXML's SkipWhiteSpace, with the common blanks and the first character
 // that is plainly no blank decided here: the parser's own function is called
@@ -30,9 +54,10 @@ const char* skipPast(const char* p, const char* end) {
 inline const char* XmlDocument::skipBlanks(const char* p, TiXmlEncoding encoding) {
     while (p) {
         const unsigned char c = static_cast<unsigned char>(*p);
+        if (c > ' ' && c < 0x80) return p;
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
             ++p;
-        } else if ((c > ' ' && c < 0x80) || (c < 0x80 && !isspace(c))) {
+        } else if (c < 0x80 && !isspace(c)) {
             return p;
         } else {
             return SkipWhiteSpace(p, encoding);
@@ -43,15 +68,10 @@ inline const char* XmlDocument::skipBlanks(const char* p, TiXmlEncoding encoding
 
 // Past a name read by TinyXML's ReadName rules (a letter or '_', then
 // letters, digits, '_', '-', '.', ':'), without copying it; NULL where
-// ReadName would fail. The ASCII letters and digits are decided here, every
-// other byte by TinyXML's own test.
-const char* XmlDocument::skipName(const char* p, TiXmlEncoding encoding) {
-    if (!p || !*p) return NULL;
-    unsigned char c = static_cast<unsigned char>(*p);
-    if (!(isAsciiLetter(c) || c == '_' || IsAlpha(c, encoding))) return NULL;
-    for (c = static_cast<unsigned char>(*++p); c; c = static_cast<unsigned char>(*++p)) {
-        if (isAsciiLetter(c) || isAsciiDigit(c) || c == '_' || c == '-' || c == '.' || c == ':') continue;
-        if (!IsAlphaNum(c, encoding)) break;
+// ReadName would fail.
+inline const char* XmlDocument::skipName(const char* p, const Scan& scan) {
+    if (!p || !scan.is(*p, NAME_START)) return NULL;
+    for (++p; scan.is(*p, NAME); ++p) {
     }
     return p;
 }
@@ -62,6 +82,7 @@ const char* XmlDocument::skipName(const char* p, TiXmlEncoding encoding) {
 // stops or reads on (a mismatched end tag, a repeated attribute), so it
 // never counts fewer levels than the parser builds.
 unsigned XmlDocument::nestingDepth(const char* text, TiXmlEncoding encoding) {
+    const Scan scan(encoding);
     unsigned depth = 0;
     unsigned deepest = 0;
     const char* p = text ? skipBlanks(text, encoding) : NULL;
@@ -72,9 +93,10 @@ unsigned XmlDocument::nestingDepth(const char* text, TiXmlEncoding encoding) {
             // character.
             p = skipBlanks(p, encoding);
             while (p && *p && *p != '<') {
-                const unsigned char c = static_cast<unsigned char>(*p);
-                if ((c < 0x80 && c != '&') || IsWhiteSpace(*p)) {
-                    ++p;  // one byte, as GetChar would step
+                while (scan.is(*p, TEXT)) ++p;  // one byte each, as GetChar would step
+                if (!*p || *p == '<') break;
+                if (IsWhiteSpace(*p)) {
+                    ++p;
                 } else {
                     char value[4];
                     int length = 0;
@@ -88,19 +110,18 @@ unsigned XmlDocument::nestingDepth(const char* text, TiXmlEncoding encoding) {
             --depth;
             p = skipPast(p, ">");
         } else if (p[1] == '?' && StringEqual(p, "<?xml", true, encoding)) {
-            p = skipDeclaration(p + 5, encoding);
+            p = skipDeclaration(p + 5, scan);
         } else if (p[1] == '!' && StringEqual(p, "<!--", false, encoding)) {
             p = skipPast(p + 4, "-->");
         } else if (p[1] == '!' && StringEqual(p, "<![CDATA[", false, encoding)) {
             p = skipPast(p + 9, "]]>");
-        } else if (p[1] == '!' ||
-                   !(IsAlpha(static_cast<unsigned char>(p[1]), encoding) || p[1] == '_')) {
+        } else if (p[1] == '!' || !scan.is(p[1], NAME_START)) {
             p = skipPast(p + 1, ">");  // any other markup runs to the next '>'
         } else {
             bool bEmpty = false;
             ++depth;
             if (depth > deepest) deepest = depth;
-            p = skipStartTag(p + 1, encoding, &bEmpty);
+            p = skipStartTag(p + 1, scan, &bEmpty);
             if (bEmpty) --depth;
         }
         if (p) p = skipBlanks(p, encoding);
@@ -111,14 +132,15 @@ unsigned XmlDocument::nestingDepth(const char* text, TiXmlEncoding encoding) {
 // After "<?xml": the three known attributes are read with their quoted
 // values, anything else word by word, up to the closing '>'. (TinyXML's
 // StringEqual must not be called at the end of the text: it asserts.)
-const char* XmlDocument::skipDeclaration(const char* p, TiXmlEncoding encoding) {
+const char* XmlDocument::skipDeclaration(const char* p, const Scan& scan) {
+    const TiXmlEncoding encoding = scan.encoding;
     while (p && *p) {
         if (*p == '>') return p + 1;
         p = SkipWhiteSpace(p, encoding);
         if (!p || !*p) return NULL;
         if (StringEqual(p, "version", true, encoding) || StringEqual(p, "encoding", true, encoding) ||
             StringEqual(p, "standalone", true, encoding)) {
-            p = skipAttribute(p, encoding);
+            p = skipAttribute(p, scan);
         } else {
             while (*p && *p != '>' && !IsWhiteSpace(*p)) ++p;
         }
@@ -128,10 +150,10 @@ const char* XmlDocument::skipDeclaration(const char* p, TiXmlEncoding encoding) 
 
 // After an element's '<': the name, then attributes up to "/>" (an empty
 // element, *empty set) or '>'; NULL where the parser stops.
-const char* XmlDocument::skipStartTag(const char* p, TiXmlEncoding encoding, bool* empty) {
-    p = skipName(skipBlanks(p, encoding), encoding);
+const char* XmlDocument::skipStartTag(const char* p, const Scan& scan, bool* empty) {
+    p = skipName(skipBlanks(p, scan.encoding), scan);
     while (p && *p) {
-        p = skipBlanks(p, encoding);
+        p = skipBlanks(p, scan.encoding);
         if (!p || !*p) return NULL;
         if (*p == '/') {
             if (p[1] != '>') return NULL;
@@ -139,24 +161,27 @@ const char* XmlDocument::skipStartTag(const char* p, TiXmlEncoding encoding, boo
             return p + 2;
         }
         if (*p == '>') return p + 1;
-        p = skipAttribute(p, encoding);
+        p = skipAttribute(p, scan);
     }
     return NULL;
 }
 
 // One attribute: name, '=', and a quoted value (read character by
 // character to its quote) or an unquoted one (to a blank, '/' or '>').
-const char* XmlDocument::skipAttribute(const char* p, TiXmlEncoding encoding) {
-    p = skipBlanks(skipName(skipBlanks(p, encoding), encoding), encoding);
+inline const char* XmlDocument::skipAttribute(const char* p, const Scan& scan) {
+    const TiXmlEncoding encoding = scan.encoding;
+    p = skipBlanks(skipName(skipBlanks(p, encoding), scan), encoding);
     if (!p || *p != '=') return NULL;
     p = skipBlanks(p + 1, encoding);
     if (!p || !*p) return NULL;
     if (*p == '\'' || *p == '"') {
         const char quote = *p++;
         while (p && *p && *p != quote) {
-            const unsigned char c = static_cast<unsigned char>(*p);
-            if (c < 0x80 && c != '&') {
-                ++p;  // one byte, as GetChar would step
+            while (scan.is(*p, VALUE)) ++p;  // one byte each, as GetChar would step
+            const char c = *p;
+            if (!c || c == quote) break;
+            if (c == '"' || c == '\'') {
+                ++p;  // the other quote
             } else {
                 char value[4];
                 int length = 0;

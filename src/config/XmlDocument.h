@@ -43,11 +43,13 @@ public:
     enum { XML_TEXT_PADDING = 4 };
 
 private:
+    // The byte classes of one scan (XmlDocument.cpp).
+    struct Scan;
     static const char* skipBlanks(const char* p, TiXmlEncoding encoding);
-    static const char* skipName(const char* p, TiXmlEncoding encoding);
-    static const char* skipDeclaration(const char* p, TiXmlEncoding encoding);
-    static const char* skipStartTag(const char* p, TiXmlEncoding encoding, bool* empty);
-    static const char* skipAttribute(const char* p, TiXmlEncoding encoding);
+    static const char* skipName(const char* p, const Scan& scan);
+    static const char* skipDeclaration(const char* p, const Scan& scan);
+    static const char* skipStartTag(const char* p, const Scan& scan, bool* empty);
+    static const char* skipAttribute(const char* p, const Scan& scan);
 };
 
 #endif
