@@ -64,14 +64,18 @@ bool ISensorController::getParameters(const std::string& keys, std::string& resu
         printKeyListFailure(__LINE__, keys);
         return false;
     }
-    result.clear();
+    // The pieces are gathered in request order and written in one go.
+    std::vector<KeyVal> pieces;
+    pieces.reserve(items.size());
     int value = 0;
     for (size_t i = 0; i < items.size(); ++i) {
         int key = itemToInt(items[i]);
         if (!getParameter(key, value)) continue;
         KeyVal piece = {static_cast<u32>(key), value};
-        keyval_st2str(result, &piece, 1);
+        pieces.push_back(piece);
     }
+    result.clear();
+    if (!pieces.empty()) keyval_st2str(result, &pieces[0], static_cast<u32>(pieces.size()));
     printf("@@ out_Parameters = %s @@\n", result.c_str());
     return true;
 }
