@@ -8,6 +8,8 @@ const u32 kMinSlotBits = 3;
 
 }  // namespace
 
+const u32 KeyIndex::npos;
+
 void KeyIndex::clear() {
     std::vector<Slot>().swap(m_slots);
     m_nMask = 0;

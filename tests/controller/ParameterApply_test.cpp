@@ -386,6 +386,37 @@ TEST_F(ParameterApply, CacheReadResults) {
     EXPECT_EQ(64u, value);
 }
 
+// A row loaded in another order than the factory row's (a scheme file of
+// another style), here with key 34 twice and without 2337: reads, writes and
+// a switch find its keys by key, and the first entry of 34 wins, also for
+// the records of the switch.
+TEST_F(ParameterApply, RowInAnotherOrderIsSearchedByKeyAndItsFirstEntryWins) {
+    std::vector<KeyVal> other(kRow.rbegin(), kRow.rend());
+    for (KeyVal& kv : other) {
+        if (kv.key == 34) kv.value = 77;
+        if (kv.key == 2337) kv = {34, 99};  // now before the other 34
+    }
+    memcpy(Access::cache(*c)[1], other.data(), other.size() * sizeof(KeyVal));
+    Access::indexSchemeCache(*c);  // as start-up does once the files are loaded
+    const int first = 10, second = 11;
+    ASSERT_EQ(34u, Access::cache(*c)[1][first].key);
+    ASSERT_EQ(34u, Access::cache(*c)[1][second].key);
+
+    u32 value = 0;
+    EXPECT_EQ(first, c->getKeyValFromCache(1, 34, value));
+    EXPECT_EQ(99u, value);
+    EXPECT_EQ(-1, c->getKeyValFromCache(1, 2337, value));
+    EXPECT_EQ(5, c->getKeyValFromCache(0, 34, value));  // the factory order
+    EXPECT_EQ(50u, value);
+
+    ispsim::clearLog();
+    EXPECT_EQ(0, c->switch_to(1, false));
+    EXPECT_EQ((std::vector<Sent>{{34, 99}, {34, 77}}), sent());
+    EXPECT_EQ(77, Access::cache(*c)[1][first].value);  // recorded in the first entry
+    EXPECT_EQ(77, Access::cache(*c)[1][second].value);
+    EXPECT_EQ(50, cached(0, 34));
+}
+
 TEST_F(ParameterApply, InvalidSchemeReadIsTracedAsAPlainPrint) {
     testfs::setDebugSwitch("6\n");
     u32 value = 0;
