@@ -50,19 +50,25 @@ public:
     explicit StyleElements(TiXmlElement* root) {
         if (root) add(root);
     }
-    // The positions of the matches of cmd, in walk order; a match's subtree
-    // is not searched.
-    void matches(int cmd, std::vector<size_t>& found) const {
-        size_t i = 0;
+    static const size_t npos = static_cast<size_t>(-1);
+    // The position of the first match of cmd from position `from` on, in
+    // walk order, or npos; the next match is looked for from after(match),
+    // as a match's subtree is not searched.
+    size_t nextMatch(int cmd, size_t from) const {
+        size_t i = from;
         while (i < m_entries.size()) {
             const Entry& entry = m_entries[i];
-            if (entry.alive && entry.hasId && entry.id == cmd) {
-                found.push_back(i);
-                i = entry.end;
-            } else {
-                i = entry.alive ? i + 1 : entry.end;
-            }
+            if (entry.alive && entry.hasId && entry.id == cmd) return i;
+            i = entry.alive ? i + 1 : entry.end;
         }
+        return npos;
+    }
+    size_t after(size_t i) const { return m_entries[i].end; }
+    // The position of the last match of cmd, or npos.
+    size_t lastMatch(int cmd) const {
+        size_t last = npos;
+        for (size_t m = nextMatch(cmd, 0); m != npos; m = nextMatch(cmd, after(m))) last = m;
+        return last;
     }
     TiXmlElement* element(size_t i) const { return m_entries[i].element; }
     // Forgets child, an element of the subtree at position `within`, which
@@ -123,10 +129,8 @@ const char* noteFailure(bool& ok) {
 // of their subtree, getDnaStyle one list for all its commands.
 
 int getDnaValbyCmdId(const StyleElements& elements, int cmd, int& value) {
-    std::vector<size_t> found;
-    elements.matches(cmd, found);
-    for (size_t i = 0; i < found.size(); ++i) {
-        const char* szValue = elements.element(found[i])->Attribute("value");
+    for (size_t m = elements.nextMatch(cmd, 0); m != StyleElements::npos; m = elements.nextMatch(cmd, elements.after(m))) {
+        const char* szValue = elements.element(m)->Attribute("value");
         if (szValue) value = atoi(szValue);
     }
     return 0;
@@ -134,10 +138,8 @@ int getDnaValbyCmdId(const StyleElements& elements, int cmd, int& value) {
 
 int doDnaStyle(StyleElements& elements, int cmd, const ia_dynamic_params_attr_st* attr) {
     if (NULL == attr) return -1;
-    std::vector<size_t> found;
-    elements.matches(cmd, found);
-    for (size_t i = 0; i < found.size(); ++i) {
-        TiXmlElement* match = elements.element(found[i]);
+    for (size_t m = elements.nextMatch(cmd, 0); m != StyleElements::npos; m = elements.nextMatch(cmd, elements.after(m))) {
+        TiXmlElement* match = elements.element(m);
         SNS_DBG("_________________cmd(%d) default(%d)__________________\n", cmd, attr->def_val);
         match->SetAttribute("value", attr->def_val);
         // Only a record of type 0 lists the permitted values; filtering by
@@ -150,20 +152,13 @@ int doDnaStyle(StyleElements& elements, int cmd, const ia_dynamic_params_attr_st
             if (NULL == index) return -1;
             if (!isPermitted(attr, atoi(index))) {
                 SNS_DBG("_________________delete comboitem(%s)__________________\n", index);
-                elements.forget(found[i], item);
+                elements.forget(m, item);
                 match->RemoveChild(item);
             }
             item = next;
         }
     }
     return 0;
-}
-
-// The last match of cmd, or NULL.
-TiXmlElement* lastMatch(const StyleElements& elements, int cmd) {
-    std::vector<size_t> found;
-    elements.matches(cmd, found);
-    return found.empty() ? NULL : elements.element(found.back());
 }
 
 // For the shutter and near-limit keys, a style value that the ISP permits
@@ -187,11 +182,10 @@ void keepStyleValue(const StyleElements& elements, int i, int cmd, ia_dynamic_pa
 }
 
 void deletePlaceholder(StyleElements& elements, TiXmlElement* root, int cmd) {
-    std::vector<size_t> found;
-    elements.matches(cmd, found);
-    if (found.empty()) return;
-    TiXmlElement* node = elements.element(found.back());
-    if (node->Parent() && node->Parent()->ToElement()) elements.forget(found.back(), node);
+    size_t last = elements.lastMatch(cmd);
+    if (last == StyleElements::npos) return;
+    TiXmlElement* node = elements.element(last);
+    if (node->Parent() && node->Parent()->ToElement()) elements.forget(last, node);
     DeleteNode(root, node);
 }
 
@@ -202,8 +196,9 @@ int getDnaValbyCmdId(TiXmlElement* element, int cmd, int& value) {
 }
 
 int getNodebyCmdId(TiXmlElement* element, int cmd, TiXmlElement*& node) {
-    TiXmlElement* match = lastMatch(StyleElements(element), cmd);
-    if (match) node = match;
+    StyleElements elements(element);
+    size_t last = elements.lastMatch(cmd);
+    if (last != StyleElements::npos) node = elements.element(last);
     return 0;
 }
 
@@ -220,9 +215,8 @@ int ModifyNodebyCmdId(TiXmlElement* element, int cmd) {
     else if (KEY_BLC_SWITCH == cmd) szEnableList = "112";
     else return 0;
     StyleElements elements(element);
-    std::vector<size_t> found;
-    elements.matches(cmd, found);
-    for (size_t i = 0; i < found.size(); ++i) elements.element(found[i])->SetAttribute("enable_list", szEnableList);
+    for (size_t m = elements.nextMatch(cmd, 0); m != StyleElements::npos; m = elements.nextMatch(cmd, elements.after(m)))
+        elements.element(m)->SetAttribute("enable_list", szEnableList);
     return 0;
 }
 

@@ -142,8 +142,6 @@ bool ISensorController::parseSensorParameter(const std::string& keys,
     if (keys.find('(') != 0) return false;
     std::string::size_type close = keys.find(')');
     if (close == std::string::npos || close != keys.size() - 1 || close <= 1) return false;
-    // Room for every item at once, so the split does not grow the list.
-    items.reserve(static_cast<size_t>(std::count(keys.begin(), keys.end(), ',')) + 1);
     StringHandler::split(keys.substr(1, close - 1), items, ",");
     return !items.empty();
 }
