@@ -160,7 +160,15 @@ void addReplayCommand(CLI::App& app) {
         Recording recording;
         std::string folder, error;
         int status = prepareReplay(options, recording, folder, &error);
-        if (status == 0 && !sandbox::active() && !sandbox::enter(sandbox::Options(), &error)) status = kReplayUnreadable;
+        if (status == 0 && !sandbox::active()) {
+            // The device's files (its isp.conf is read at every power-on)
+            // stay reachable wherever they lie, /tmp too.
+            sandbox::Options box;
+            std::error_code code;
+            fs::path real = fs::canonical(folder, code);
+            box.keep.push_back(code ? folder : real.string());
+            if (!sandbox::enter(box, &error)) status = kReplayUnreadable;
+        }
         if (status != 0) {
             std::cerr << "torvane replay: " << error << "\n";
             throw CLI::RuntimeError(status);

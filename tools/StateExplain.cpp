@@ -52,8 +52,16 @@ int runStateExplain(const StateExplainOptions& options, std::ostream& out, std::
     std::vector<int> channels;
     if (!emudevice::check(options.folder, &error) || !emudevice::channels(options.folder, channels, &error))
         return unusable(err, error);
-    std::string folder = fs::absolute(options.folder).lexically_normal().string();
-    if (!sandbox::active() && !sandbox::enter(sandbox::Options(), &error)) return unusable(err, error);
+    std::error_code code;
+    fs::path real = fs::canonical(options.folder, code);
+    std::string folder = code ? fs::absolute(options.folder).lexically_normal().string() : real.string();
+    if (!sandbox::active()) {
+        // The folder is copied and its isp.conf read inside: it stays
+        // reachable wherever it lies, /tmp too.
+        sandbox::Options box;
+        box.keep.push_back(folder);
+        if (!sandbox::enter(box, &error)) return unusable(err, error);
+    }
     if (!emudevice::installCopy(folder, &error)) return unusable(err, error);
 
     EmuSetup setup;

@@ -58,3 +58,24 @@ TEST_F(EmuFoldersTest, AStateFolderAndABuildFolderUnderTmpWork) {
 }
 
 }  // namespace
+
+// Replay and the state explanation start a device of a folder inside their
+// own sandbox: a device folder under /tmp (a checkout there) stays reachable.
+TEST_F(EmuFoldersTest, ReplayAndExplainReachADeviceFolderUnderTmp) {
+    const std::string device = "/tmp/emu-device-" + std::to_string(getpid()) + "/camera";
+    fs::create_directories(device);
+    fs::copy(std::string(TORVANE_SOURCE_DIR) + "/device/camera", device, fs::copy_options::recursive);
+    const std::string recording = std::string(TORVANE_SOURCE_DIR) + "/tests/tools/replay/demo.rec";
+    struct Case { std::string args; std::string expected; };
+    const Case cases[] = {
+        {"replay " + testfs::shellQuoted(recording) + " --device " + device, " 0 differ"},
+        {"scheme-dump --explain " + device, "scheme 0 in force"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        testfs::CommandResult r = testfs::runCommand(TORVANE_TEST_EMULATOR " " TORVANE_TOOL " " + c.args + " 2>&1");
+        if (r.status == 126 || r.status == 127) GTEST_SKIP() << r.output;
+        EXPECT_EQ(0, r.status) << r.output;
+        EXPECT_NE(std::string::npos, r.output.find(c.expected)) << r.output;
+    }
+}
