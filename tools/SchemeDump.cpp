@@ -23,20 +23,6 @@ namespace {
 enum { kExitFlags = 1, kExitUnreadable = 2 };
 const int kNameWidth = KEY_NAME_LEN - 1;
 
-// The whole file; false with errno set when it cannot be opened or read.
-bool readBytes(const std::string& path, std::string& bytes) {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == NULL) return false;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof(buffer), file)) > 0) bytes.append(buffer, n);
-    bool ok = !ferror(file);
-    int error = errno;
-    fclose(file);
-    errno = error;
-    return ok;
-}
-
 std::string hexBytes(const std::string& bytes) {
     std::ostringstream text;
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -75,53 +61,74 @@ void printTable(const std::string& file, const std::vector<KeyVal>& records, std
             << records[i].value << '\n';
 }
 
-// Flags of one decoded file; returns their number.
-int flagFile(const std::string& file, const std::vector<KeyVal>& records, const std::string& tail,
-             std::ostream& err) {
-    int flags = 0;
+}  // namespace
+
+bool readSchemeBytes(const std::string& path, std::string& bytes) {
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == NULL) return false;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof(buffer), file)) > 0) bytes.append(buffer, n);
+    bool ok = !ferror(file);
+    int error = errno;
+    fclose(file);
+    errno = error;
+    return ok;
+}
+
+SchemeRecords decodeScheme(const std::string& bytes) {
+    SchemeRecords scheme;
+    scheme.records.resize(bytes.size() / sizeof(KeyVal));
+    if (!scheme.records.empty())
+        memcpy(scheme.records.data(), bytes.data(), scheme.records.size() * sizeof(KeyVal));
+    scheme.tail = bytes.substr(scheme.records.size() * sizeof(KeyVal));
+    return scheme;
+}
+
+std::vector<std::string> schemeFaults(const SchemeRecords& scheme) {
+    const std::vector<KeyVal>& records = scheme.records;
+    const std::string& tail = scheme.tail;
+    std::vector<std::string> faults;
+    std::ostringstream text;
     if (!tail.empty()) {
-        err << file << ": error: size " << records.size() * sizeof(KeyVal) + tail.size()
-            << " is not a multiple of " << sizeof(KeyVal) << ": " << records.size()
-            << " whole records and a tail of " << tail.size() << " bytes (" << hexBytes(tail) << ")\n";
-        ++flags;
+        text << "size " << records.size() * sizeof(KeyVal) + tail.size() << " is not a multiple of "
+             << sizeof(KeyVal) << ": " << records.size() << " whole records and a tail of "
+             << tail.size() << " bytes (" << hexBytes(tail) << ")";
+        faults.push_back(text.str());
     }
     for (size_t i = 0; i < records.size(); ++i) {
         if (findKey(records[i].key) != NULL) continue;
-        err << file << ": error: record " << i << ": key " << records[i].key
-            << " is not in the key table\n";
-        ++flags;
+        faults.push_back("record " + std::to_string(i) + ": key " + std::to_string(records[i].key) +
+                         " is not in the key table");
     }
     const u32 count = static_cast<u32>(records.size());
     int check = checkDailyWindow(records.data(), count);
     if (check != WINDOW_VALID) {
         u32 start = 0, end = 0;
+        text.str("");
         if (getRowDailyWindow(records.data(), count, start, end))
-            err << file << ": error: invalid daily window " << clockText(start) << " to "
-                << clockText(end) << " (positions " << WINDOW_START_HOUR_POS << " to "
-                << WINDOW_END_MIN_POS << "): " << windowFault(check) << "; flush refuses it ("
-                << check << ")\n";
+            text << "invalid daily window " << clockText(start) << " to " << clockText(end)
+                 << " (positions " << WINDOW_START_HOUR_POS << " to " << WINDOW_END_MIN_POS
+                 << "): " << windowFault(check) << "; flush refuses it (" << check << ")";
         else
-            err << file << ": error: no daily window: " << records.size() << " records, the window needs "
-                << WINDOW_RECORDS << "\n";
-        ++flags;
+            text << "no daily window: " << records.size() << " records, the window needs "
+                 << WINDOW_RECORDS;
+        faults.push_back(text.str());
     }
-    return flags;
+    return faults;
 }
-
-}  // namespace
 
 int runSchemeDump(const SchemeDumpOptions& options, std::ostream& out, std::ostream& err) {
     int status = 0;
     for (const std::string& file : options.files) {
         std::string bytes;
-        if (!readBytes(file, bytes)) {
+        if (!readSchemeBytes(file, bytes)) {
             err << file << ": error: cannot read: " << strerror(errno) << '\n';
             status = kExitUnreadable;
             continue;
         }
-        std::vector<KeyVal> records(bytes.size() / sizeof(KeyVal));
-        if (!records.empty()) memcpy(records.data(), bytes.data(), records.size() * sizeof(KeyVal));
-        const std::string tail = bytes.substr(records.size() * sizeof(KeyVal));
+        SchemeRecords scheme = decodeScheme(bytes);
+        std::vector<KeyVal>& records = scheme.records;
         if (options.pairs) {
             std::string text;
             keyval_st2str(text, records.data(), static_cast<u32>(records.size()));
@@ -130,7 +137,9 @@ int runSchemeDump(const SchemeDumpOptions& options, std::ostream& out, std::ostr
         } else {
             printTable(file, records, out);
         }
-        if (flagFile(file, records, tail, err) > 0 && status == 0) status = kExitFlags;
+        const std::vector<std::string> faults = schemeFaults(scheme);
+        for (const std::string& fault : faults) err << file << ": error: " << fault << '\n';
+        if (!faults.empty() && status == 0) status = kExitFlags;
     }
     return status;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "keyval/KeyVal.h"
+
 struct SchemeDumpOptions {
     std::vector<std::string> files;
     bool pairs = false;   // the pair text "(34,50)(...)" instead of the table
@@ -19,5 +21,19 @@ struct SchemeDumpOptions {
 // and a daily window that flush would refuse. Exit status: 0 clean, 1 flags,
 // 2 a file could not be read (the others are still decoded).
 int runSchemeDump(const SchemeDumpOptions& options, std::ostream& out, std::ostream& err);
+
+// A scheme file's bytes as whole records and the tail that is left over.
+struct SchemeRecords {
+    std::vector<KeyVal> records;
+    std::string tail;
+};
+
+// The whole file; false with errno set when it cannot be opened or read.
+bool readSchemeBytes(const std::string& path, std::string& bytes);
+SchemeRecords decodeScheme(const std::string& bytes);
+
+// The faults scheme-dump flags in a decoded file, one message each (without
+// the "<file>: error: " before it).
+std::vector<std::string> schemeFaults(const SchemeRecords& scheme);
 
 #endif

@@ -59,27 +59,14 @@ std::string trim(const std::string& text) {
     return text.substr(begin, text.find_last_not_of(blanks) - begin + 1);
 }
 
-// A detail text is a run of "(name=value)" groups.
 void checkDetailSyntax(const std::string& detail, const std::string& source) {
-    size_t at = 0;
-    while (at < detail.size()) {
-        size_t close = detail.find(')', at);
-        size_t equals = detail.find('=', at);
-        bool ok = detail[at] == '(' && close != std::string::npos && equals != std::string::npos &&
-                  equals > at + 1 && equals < close && detail.find('(', at + 1) > close;
-        if (!ok)
-            throw InputError{source + ": malformed detail text \"" + detail + "\" at character " +
-                             std::to_string(at + 1) + ": expected (name=value) groups such as (max_scheme=4)"};
-        at = close + 1;
-    }
+    const std::string fault = detailSyntaxFault(detail);
+    if (!fault.empty()) throw InputError{source + ": " + fault};
 }
 
 void checkXml(const std::string& path, const std::string& text, bool needsRoot) {
-    TiXmlDocument doc;
-    doc.Parse(text.c_str(), 0, TIXML_ENCODING_UTF8);
-    if (doc.Error())
-        throw InputError{path + ":" + std::to_string(doc.ErrorRow()) + ": malformed XML: " + doc.ErrorDesc()};
-    if (needsRoot && doc.RootElement() == NULL) throw InputError{path + ": no root element"};
+    const std::string fault = xmlFault(path, text, needsRoot);
+    if (!fault.empty()) throw InputError{fault};
 }
 
 bool exists(const std::string& path) {
@@ -174,6 +161,29 @@ std::string counted(int n, const std::string& noun) {
 }
 
 }  // namespace
+
+std::string detailSyntaxFault(const std::string& detail) {
+    size_t at = 0;
+    while (at < detail.size()) {
+        size_t close = detail.find(')', at);
+        size_t equals = detail.find('=', at);
+        bool ok = detail[at] == '(' && close != std::string::npos && equals != std::string::npos &&
+                  equals > at + 1 && equals < close && detail.find('(', at + 1) > close;
+        if (!ok)
+            return "malformed detail text \"" + detail + "\" at character " + std::to_string(at + 1) +
+                   ": expected (name=value) groups such as (max_scheme=4)";
+        at = close + 1;
+    }
+    return "";
+}
+
+std::string xmlFault(const std::string& path, const std::string& text, bool needsRoot) {
+    TiXmlDocument doc;
+    doc.Parse(text.c_str(), 0, TIXML_ENCODING_UTF8);
+    if (doc.Error()) return path + ":" + std::to_string(doc.ErrorRow()) + ": malformed XML: " + doc.ErrorDesc();
+    if (needsRoot && doc.RootElement() == NULL) return path + ": no root element";
+    return "";
+}
 
 int runStyleCheck(const StyleCheckOptions& options, std::ostream& out, std::ostream& err) {
     StyleInputs inputs;

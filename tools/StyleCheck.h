@@ -29,4 +29,12 @@ struct StyleCheckOptions {
 // 2 missing, unreadable or malformed input (one line on err naming it).
 int runStyleCheck(const StyleCheckOptions& options, std::ostream& out, std::ostream& err);
 
+// The input checks style-check makes before it runs the rules; each returns
+// the reason for the fault, or an empty text when there is none.
+// A detail text is a run of "(name=value)" groups.
+std::string detailSyntaxFault(const std::string& detail);
+// The document parses (and has a root element when needsRoot is set);
+// the reason starts with "<path>:<line>: ".
+std::string xmlFault(const std::string& path, const std::string& text, bool needsRoot);
+
 #endif

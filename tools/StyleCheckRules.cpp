@@ -78,6 +78,7 @@ private:
     void checkFactoryOrder(const std::vector<const TiXmlElement*>& qualifying);
     void readListedCommands();
     void checkMerged(const std::string& merged);
+    std::vector<KeyVal> factorySet(const std::string& merged);
 
     const StyleInputs& m_inputs;
     ModuleConfig m_config;
@@ -328,14 +329,20 @@ void Checker::readListedCommands() {
 
 // The merged document adjusted to the ISP, element by element, and the
 // factory order the library derives from it.
-void Checker::checkMerged(const std::string& merged) {
-    // Room to see what a restarted controller would drop.
+// The factory set getFctData derives from the merged document, with room to
+// see what a restarted controller would drop.
+std::vector<KeyVal> Checker::factorySet(const std::string& merged) {
     std::vector<KeyVal> factory(kFactoryProbeCapacity);
     u32 count = 0;
     std::vector<char> szMerged(merged.begin(), merged.end());
     szMerged.push_back('\0');
     getFctData(m_inputs.camera, szMerged.data(), factory.data(), &count, m_inputs.showWdr, kFactoryProbeCapacity);
     factory.resize(count);
+    return factory;
+}
+
+void Checker::checkMerged(const std::string& merged) {
+    const std::vector<KeyVal> factory = factorySet(merged);
 
     TiXmlDocument adjusted;
     parse(adjusted, adjust(merged));
@@ -386,7 +393,9 @@ StyleResult Checker::run() {
     checkMerged(merge(annotatedStyle, print(diversity)));
     StyleResult result;
     // What the library makes of the documents as given, without origins.
-    result.adjusted = adjust(merge(m_inputs.styleText, m_inputs.diversityText));
+    const std::string merged = merge(m_inputs.styleText, m_inputs.diversityText);
+    result.adjusted = adjust(merged);
+    result.factory = factorySet(merged);
     setshowBeawayFalg(savedBeaway);
 
     // Style findings first, each file in line order.

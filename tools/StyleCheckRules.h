@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "keyval/KeyVal.h"
+
 enum class Severity { Error, Warning, Note };
 
 struct Finding {
@@ -37,6 +39,7 @@ struct StyleInputs {
 struct StyleResult {
     std::vector<Finding> findings;             // by file, then line
     std::string adjusted;                      // merged and adjusted, as the library makes it
+    std::vector<KeyVal> factory;               // the factory set the library derives from it, uncut
 };
 
 // Runs the merge and the adjustment. Must run inside the filesystem sandbox

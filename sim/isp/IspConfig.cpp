@@ -16,6 +16,21 @@
 //                              without surrounding blanks
 //   afstat N                   auto-focus statistic (the value of command 1648)
 //
+// Faults, to try a checker of the ISP's answers against:
+//   fault listcount N          the command list reports N commands, whatever
+//                              it holds (its record has room for 16)
+//   fault items CMD N          the range record of CMD reports N items (its
+//                              record has room for 64)
+//   fault version-unterminated the version text, padded with blanks, fills
+//                              all 50 bytes of its answer: no NUL
+//   fault set-ignored CMD      a SET of CMD succeeds but changes nothing
+//   fault correct CMD V        a CORRECT of CMD answers V, whatever it was given
+//   fail CMD STATUS [OPT]      every call of CMD fails with STATUS (only the
+//                              calls with option OPT when given)
+//   slow CMD MS                every call of CMD takes MS milliseconds longer
+// The fault lines follow the channel lines; fail and slow apply to every
+// channel.
+//
 // '#' starts a comment that runs to the end of the line; blank lines are
 // ignored. Numbers are decimal or hexadecimal with 0x; CMD and afstat are
 // unsigned 32-bit, every other number signed 32-bit. An unknown statement,
@@ -33,14 +48,33 @@ namespace ispsim {
 
 namespace {
 
-enum StatementKind { ST_VALUE, ST_DYNAMIC, ST_VERSION };
+enum StatementKind { ST_VALUE, ST_DYNAMIC, ST_VERSION, ST_FAULT, ST_FAIL, ST_SLOW };
+
+enum FaultKind { FAULT_LIST_COUNT, FAULT_ITEMS, FAULT_VERSION, FAULT_SET_IGNORED, FAULT_CORRECT };
+
+// The fault lines: name, the numbers after it, and the usage shown on error.
+struct FaultSyntax {
+    const char* name;
+    FaultKind kind;
+    unsigned numbers;    // CMD first when 2
+    const char* usage;
+};
+const FaultSyntax kFaults[] = {
+    {"listcount", FAULT_LIST_COUNT, 1, "fault listcount N"},
+    {"items", FAULT_ITEMS, 2, "fault items CMD N"},
+    {"version-unterminated", FAULT_VERSION, 0, "fault version-unterminated"},
+    {"set-ignored", FAULT_SET_IGNORED, 1, "fault set-ignored CMD"},
+    {"correct", FAULT_CORRECT, 2, "fault correct CMD V"},
+};
 
 // One statement, for the channels first..last.
 struct Statement {
     int first, last;
     StatementKind kind;
+    FaultKind fault;
     u32 cmd;
     int32_t value;
+    int option;          // fail: -1 for every option
     DynamicEntry entry;
     std::string text;
 };
@@ -123,6 +157,47 @@ bool parseDynamic(const std::vector<std::string>& words, DynamicEntry* entry) {
     return next == words.size();
 }
 
+// Parses the words of a "fault" line.
+bool parseFault(const std::vector<std::string>& words, Statement* statement, std::string* reason) {
+    statement->kind = ST_FAULT;
+    const FaultSyntax* syntax = NULL;
+    for (size_t i = 0; i < sizeof(kFaults) / sizeof(kFaults[0]); ++i)
+        if (words.size() > 1 && words[1] == kFaults[i].name) syntax = &kFaults[i];
+    if (syntax == NULL) {
+        *reason = "unknown fault; the faults are listcount, items, version-unterminated, "
+                  "set-ignored, correct";
+        return false;
+    }
+    statement->fault = syntax->kind;
+    // The first number is a CMD, or the count N of listcount (kept in cmd).
+    bool ok = words.size() == 2 + syntax->numbers;
+    if (ok && syntax->numbers >= 1) ok = parseUnsigned(words[2], &statement->cmd);
+    if (ok && syntax->numbers == 2) ok = parseSigned(words[3], &statement->value);
+    if (!ok) *reason = std::string("expected: ") + syntax->usage;
+    return ok;
+}
+
+void applyFault(const Statement& statement, ChannelFaults& faults) {
+    switch (statement.fault) {
+    case FAULT_LIST_COUNT:
+        faults.listCountSet = true;
+        faults.listCount = statement.cmd;
+        break;
+    case FAULT_ITEMS:
+        faults.itemsCount[statement.cmd] = static_cast<u32>(statement.value);
+        break;
+    case FAULT_VERSION:
+        faults.versionUnterminated = true;
+        break;
+    case FAULT_SET_IGNORED:
+        faults.setIgnored.insert(statement.cmd);
+        break;
+    case FAULT_CORRECT:
+        faults.correctAnswer[statement.cmd] = statement.value;
+        break;
+    }
+}
+
 // Parses one line (comment removed) into *statement; *channel follows the
 // channel lines. Returns false with the reason in *reason; sets *isStatement
 // when the line produced a statement.
@@ -151,6 +226,26 @@ bool parseLine(const std::string& line, int* first, int* last, Statement* statem
         return reason->empty();
     }
     *isStatement = true;
+    if (keyword == "fault") return parseFault(words, statement, reason);
+    if (keyword == "fail") {
+        statement->kind = ST_FAIL;
+        statement->option = -1;
+        int32_t option = 0;
+        if (words.size() < 3 || words.size() > 4 || !parseUnsigned(words[1], &statement->cmd) ||
+            !parseSigned(words[2], &statement->value) ||
+            (words.size() == 4 && (!parseSigned(words[3], &option) || option < 0)))
+            *reason = "expected: fail CMD STATUS [OPT]";
+        else if (words.size() == 4)
+            statement->option = option;
+        return reason->empty();
+    }
+    if (keyword == "slow") {
+        statement->kind = ST_SLOW;
+        if (words.size() != 3 || !parseUnsigned(words[1], &statement->cmd) ||
+            !parseSigned(words[2], &statement->value) || statement->value < 0)
+            *reason = "expected: slow CMD MS";
+        return reason->empty();
+    }
     if (keyword == "dynamic") {
         statement->kind = ST_DYNAMIC;
         if (!parseDynamic(words, &statement->entry))
@@ -179,6 +274,15 @@ bool parseLine(const std::string& line, int* first, int* last, Statement* statem
 }
 
 void apply(const Statement& statement) {
+    if (statement.kind == ST_FAIL) {
+        FailRule rule = {statement.cmd, statement.option, -1, statement.value};
+        addFailRule(rule);
+        return;
+    }
+    if (statement.kind == ST_SLOW) {
+        state().delays[statement.cmd] = static_cast<unsigned>(statement.value);
+        return;
+    }
     for (int n = statement.first; n <= statement.last; ++n) {
         ChannelState& channel = state().channels[n];
         switch (statement.kind) {
@@ -190,6 +294,12 @@ void apply(const Statement& statement) {
             break;
         case ST_VERSION:
             channel.version = statement.text;
+            break;
+        case ST_FAULT:
+            applyFault(statement, channel.faults);
+            break;
+        case ST_FAIL:
+        case ST_SLOW:
             break;
         }
     }

@@ -1,6 +1,6 @@
 // IspFaults: failure injection. A test makes a chosen command fail (on one
 // option or any, for ever or a number of times) or a chosen call number fail,
-// to drive the library's error paths.
+// to drive the library's error paths, or makes a command slow.
 #include "IspState.h"
 
 namespace ispsim {
@@ -23,12 +23,10 @@ bool injectedFailure(u32 cmd, int opt, int32_t* status) {
     return false;
 }
 
-void failCommand(u32 cmd, int32_t status, int opt, int times) {
-    std::lock_guard<std::mutex> lock(stateMutex());
-    FailRule rule = {cmd, opt, times, status};
+void addFailRule(const FailRule& rule) {
     std::vector<FailRule>& rules = state().failRules;
     for (size_t i = 0; i < rules.size(); ++i) {
-        if (rules[i].cmd == cmd && rules[i].opt == opt) {
+        if (rules[i].cmd == rule.cmd && rules[i].opt == rule.opt) {
             rules[i] = rule;
             return;
         }
@@ -36,10 +34,28 @@ void failCommand(u32 cmd, int32_t status, int opt, int times) {
     rules.push_back(rule);
 }
 
+void failCommand(u32 cmd, int32_t status, int opt, int times) {
+    std::lock_guard<std::mutex> lock(stateMutex());
+    FailRule rule = {cmd, opt, times, status};
+    addFailRule(rule);
+}
+
 void failCallNumber(unsigned long n, int32_t status) {
     std::lock_guard<std::mutex> lock(stateMutex());
     if (n == 0) return;
     state().failAt[state().count + n] = status;
+}
+
+void setCommandDelay(u32 cmd, unsigned ms) {
+    std::lock_guard<std::mutex> lock(stateMutex());
+    if (ms == 0) state().delays.erase(cmd);
+    else state().delays[cmd] = ms;
+}
+
+unsigned commandDelay(u32 cmd) {
+    std::lock_guard<std::mutex> lock(stateMutex());
+    std::map<u32, unsigned>::const_iterator it = state().delays.find(cmd);
+    return it == state().delays.end() ? 0 : it->second;
 }
 
 void clearFailures() {

@@ -1,6 +1,6 @@
 // IspState: the internal state of the simulated ISP and the operations on it
 // that the entry point, the configuration parser and the control API share.
-// Everything here is used with stateMutex() held.
+// Everything here is used with stateMutex() held, unless it says otherwise.
 #ifndef TORVANE_SIM_ISPSTATE_H
 #define TORVANE_SIM_ISPSTATE_H
 
@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,25 @@ struct DynamicEntry {
     std::vector<int32_t> items;
 };
 
+// Faults of a channel's answers, set by the configuration's fault lines.
+struct ChannelFaults {
+    bool listCountSet;                  // the command list reports listCount commands
+    u32 listCount;
+    std::map<u32, u32> itemsCount;      // the range record of cmd reports this many items
+    bool versionUnterminated;           // the version text fills all its bytes, no NUL
+    std::set<u32> setIgnored;           // a SET of cmd succeeds and changes nothing
+    std::map<u32, int32_t> correctAnswer;   // a CORRECT of cmd answers this value
+
+    ChannelFaults() : listCountSet(false), listCount(0), versionUnterminated(false) {}
+};
+
 struct ChannelState {
     std::map<u32, std::vector<int32_t> > stored;   // values and records that were set
     std::vector<DynamicEntry> dynamic;             // in listing order
     std::map<u32, int32_t> execStatus;
     std::map<int32_t, int32_t> registers;          // sensor check table
     std::string version;
+    ChannelFaults faults;
 };
 
 struct FailRule {
@@ -43,6 +57,7 @@ struct IspState {
     ChannelState channels[kChannels];
     std::vector<FailRule> failRules;
     std::map<unsigned long, int32_t> failAt;   // call number -> status
+    std::map<u32, unsigned> delays;            // cmd -> milliseconds each call takes more
     std::deque<Call> log;
     unsigned long count;                       // calls since reset
 
@@ -67,6 +82,10 @@ std::vector<int32_t> currentRecord(const ChannelState& channel, u32 cmd, unsigne
 // Decides whether call number state().count, of cmd with opt, fails; consumes
 // the rule that makes it fail. True with the status in *status when it does.
 bool injectedFailure(u32 cmd, int opt, int32_t* status);
+// Adds the rule, replacing one for the same cmd and opt.
+void addFailRule(const FailRule& rule);
+// The extra milliseconds a call of cmd takes; takes the lock itself.
+unsigned commandDelay(u32 cmd);
 
 // --- call log (IspCallLog.cpp) ---
 void appendCall(const Call& call);

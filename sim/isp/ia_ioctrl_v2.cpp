@@ -3,6 +3,9 @@
 // fail, and is appended to the call log with the data's words after it.
 #include <string.h>
 
+#include <chrono>
+#include <thread>
+
 #include "IspCommands.h"
 #include "IspState.h"
 #include "platform/ia_ioctrl.h"
@@ -84,13 +87,17 @@ void writeCommandList(const ChannelState& channel, void* data) {
     memset(&list, 0, sizeof(list));
     for (size_t i = 0; i < channel.dynamic.size() && i < IA_DYNAMIC_CMDS_MAX; ++i)
         list.cmd_list[list.cmd_cnt++] = channel.dynamic[i].cmd;
+    if (channel.faults.listCountSet) list.cmd_cnt = channel.faults.listCount;
     memcpy(data, &list, sizeof(list));
 }
 
+// The text and a NUL; with the unterminated-version fault the text, padded
+// with blanks, fills every byte.
 void writeVersion(const ChannelState& channel, void* data) {
     char text[IA_CAMERA_VERSION_LEN];
-    memset(text, 0, sizeof(text));
-    channel.version.copy(text, IA_CAMERA_VERSION_LEN - 1);
+    const bool unterminated = channel.faults.versionUnterminated;
+    memset(text, unterminated ? ' ' : 0, sizeof(text));
+    channel.version.copy(text, unterminated ? IA_CAMERA_VERSION_LEN : IA_CAMERA_VERSION_LEN - 1);
     memcpy(data, text, sizeof(text));
 }
 
@@ -130,6 +137,8 @@ int32_t doRange(const ChannelState& channel, u32 cmd, void* data) {
     attr.type = entry->type;
     attr.def_val = entry->def;
     attr.items_cnt = static_cast<uint32_t>(entry->items.size());
+    std::map<u32, u32>::const_iterator count = channel.faults.itemsCount.find(cmd);
+    if (count != channel.faults.itemsCount.end()) attr.items_cnt = count->second;
     for (size_t i = 0; i < entry->items.size(); ++i) attr.item[i] = entry->items[i];
     memcpy(data, &attr, sizeof(attr));
     return SNS_SUCCESS;
@@ -157,6 +166,12 @@ int32_t serve(int32_t channelNo, const CommandShape& shape, int opt, void* data)
     if (!validChannel(channelNo)) return STATUS_BAD_CHANNEL;
     if (data == NULL) return STATUS_NULL_DATA;
     ChannelState& channel = state().channels[channelNo];
+    const ChannelFaults& faults = channel.faults;
+    if (opt == IA_CMD_OPT_SET && faults.setIgnored.count(shape.cmd)) return SNS_SUCCESS;
+    if (opt == IA_CMD_OPT_CORRECT_PARAM && faults.correctAnswer.count(shape.cmd)) {
+        writeWord(data, 0, faults.correctAnswer.find(shape.cmd)->second);
+        return SNS_SUCCESS;
+    }
     switch (opt) {
     case IA_CMD_OPT_SET:
         return doSet(channel, shape, data);
@@ -179,6 +194,8 @@ int32_t serve(int32_t channelNo, const CommandShape& shape, int opt, void* data)
 
 extern "C" int32_t ia_ioctrl_v2(int32_t channel, ia_cmd_e cmd, ia_cmd_opt_e opt, void* data) {
     using namespace ispsim;
+    unsigned delay = commandDelay(cmd);
+    if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     std::lock_guard<std::mutex> lock(stateMutex());
     ++state().count;
     CommandShape shape = commandShape(cmd);

@@ -96,6 +96,10 @@ void failCommand(u32 cmd, int32_t status, int opt = -1, int times = -1);
 void failCallNumber(unsigned long n, int32_t status);
 void clearFailures();
 
+// Slowness: every call of cmd on any channel takes `ms` milliseconds longer
+// (0 removes it). The wait happens before the call takes the ISP's lock.
+void setCommandDelay(u32 cmd, unsigned ms);
+
 std::vector<Call> callLog();
 void clearLog();
 unsigned long callCount();

@@ -16,8 +16,6 @@
 namespace {
 
 const char kMachineInfoFile[] = "/mnt/mtd/code/factory_setting/machineinfo.ini";
-const char kSchemeFilePattern[] = "/mnt/mtd/code/config_file/sensor%d.cfg";
-const char kThermalSchemeFilePattern[] = "/mnt/mtd/code/config_file/sensor-thermal%d.cfg";
 
 // Zoom and focus commands suppressed while the host's zoom/focus lock is on.
 const u32 kZoomFocusFirstCmd = 1536;
@@ -46,7 +44,7 @@ ISensorController::ISensorController()
       m_nKeyValSum(0),
       m_pstLprKeyVal(NULL),
       m_pKeyCmdMap(NULL),
-      m_nVersion(8),
+      m_nVersion(SENSOR_PARAM_VERSION),
       m_pVideoStreamModule(NULL),
       m_nKeyCmdNum(150),
       m_nLastSchedule(255),
@@ -91,8 +89,7 @@ void ISensorController::setVideoStreamModule(const VideoStreamModule* module) {
 }
 
 void ISensorController::formatSchemeFileName(int scheme, char* name, size_t size) const {
-    snprintf(name, size, m_nCameraID == kThermalChannel ? kThermalSchemeFilePattern : kSchemeFilePattern,
-             scheme);
+    formatSchemeFile(m_nCameraID, scheme, name, size);
 }
 
 // The single path to the ISP. Returns the ISP's status unchanged, or 0 without

@@ -6,6 +6,7 @@
 // leaves the previous file whole.
 #include "storage/SensorFile.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -18,6 +19,9 @@ bool g_bShoWBeawayFalg = true;
 namespace {
 
 const char kVersionFile[] = "/mnt/mtd/code/config_file/snsversion.cfg";
+const char kSchemeFilePattern[] = "/mnt/mtd/code/config_file/sensor%d.cfg";
+const char kThermalSchemeFilePattern[] = "/mnt/mtd/code/config_file/sensor-thermal%d.cfg";
+const int kThermalCamera = 2;
 
 }  // namespace
 
@@ -103,4 +107,9 @@ int keyValToFile(char* file_name, KeyVal* p_pKeyval, u32 p_nKeyValSum) {
     if (nSize == sizeof(KeyVal) * p_nKeyValSum)
         SNS_ASSERT_MSG(file.commit(), "file_name(%s)\n", file_name);
     return SNS_SUCCESS;
+}
+
+void formatSchemeFile(int cameraId, int scheme, char* name, size_t size) {
+    snprintf(name, size, cameraId == kThermalCamera ? kThermalSchemeFilePattern : kSchemeFilePattern,
+             scheme);
 }

@@ -12,6 +12,8 @@
 #ifndef TORVANE_STORAGE_SENSORFILE_H
 #define TORVANE_STORAGE_SENSORFILE_H
 
+#include <stddef.h>
+
 #include "diag/export.h"
 #include "keyval/KeyVal.h"
 
@@ -28,6 +30,10 @@ TORVANE_API int loadFromFile(const char* file_name, char* data, INT64 file_len);
 /// success); a short or negative count, or -1 when the content could not be
 /// stored on the device, means the old file is unchanged.
 TORVANE_API int saveToFile(char* file_name, char* data, INT64 file_len);
+
+/// The parameter-format version this library writes; start-up removes every
+/// scheme file when the version file holds another.
+enum { SENSOR_PARAM_VERSION = 8 };
 
 /// The parameter-format version file: one u32 in the machine's byte order.
 /// Reads it into *version: 0 on success, -1 on failure (*version is then not
@@ -51,5 +57,9 @@ TORVANE_API int keyValFromFile(char* file_name, KeyVal* p_pKeyval, u32 p_nKeyVal
 /// Failures are reported by assertions only (the old file then stays whole);
 /// returns SNS_SUCCESS.
 TORVANE_API int keyValToFile(char* file_name, KeyVal* p_pKeyval, u32 p_nKeyValSum);
+
+/// The scheme file of scheme `scheme` for camera id cameraId (the thermal
+/// pattern on camera 2), into name of size bytes.
+TORVANE_API void formatSchemeFile(int cameraId, int scheme, char* name, size_t size);
 
 #endif
