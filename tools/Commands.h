@@ -14,5 +14,6 @@ void addSchemeDumpCommand(CLI::App& app);   // torvane scheme-dump
 void addKeysCommand(CLI::App& app);         // torvane keys
 void addReplayCommand(CLI::App& app);       // torvane replay
 void addWebCommand(CLI::App& app);          // torvane web (when built with the web page)
+void addProbeCommand(CLI::App& app);        // torvane probe
 
 #endif

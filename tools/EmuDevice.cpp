@@ -232,7 +232,7 @@ std::map<std::string, std::string> binds(const std::string& state) {
     fs::path mnt = fs::path(state) / "mnt";
     for (fs::directory_iterator it(mnt, code), end; !code && it != end; it.increment(code))
         if (it->is_directory()) result["/mnt/" + it->path().filename().string()] = it->path().string();
-    result["/hd1"] = (fs::path(state) / "hd1").string();
+    if (fs::is_directory(fs::path(state) / "hd1", code)) result["/hd1"] = (fs::path(state) / "hd1").string();
     return result;
 }
 

@@ -52,7 +52,8 @@ bool installCopy(const std::string& root, std::string* error);
 // The running executable's path ("" when unknown), to find installed devices.
 std::string executablePath();
 
-// Device path -> folder of the state to bind there.
+// Device path -> folder of the state (or of any device tree) to bind there:
+// each folder of its mnt/ and its hd1/ when it has one.
 std::map<std::string, std::string> binds(const std::string& state);
 
 }  // namespace emudevice

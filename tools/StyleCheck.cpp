@@ -17,6 +17,7 @@
 #include <tinyxml.h>
 
 #include "Commands.h"
+#include "QuietConsole.h"
 #include "StyleCheckRules.h"
 #include "config/sensor.h"
 #include "ispsim.h"
@@ -28,9 +29,7 @@ namespace {
 
 enum { kExitErrors = 1, kExitInput = 2 };
 
-// Files of a sample device, below its folder.
-const char kMachineInfo[] = "/mnt/mtd/code/factory_setting/machineinfo.ini";
-const char kModuleConfig[] = "/hd1/moduleConfig/moduleConfig.xml";
+// The ISP configuration of a sample device, below its folder.
 const char kIspConfig[] = "/isp.conf";
 
 // Failure of the input stage: one line for err, exit status 2.
@@ -80,7 +79,7 @@ void fromDevice(const StyleCheckOptions& options, StyleInputs& inputs, std::stri
     const std::string& dir = options.device;
     if (!exists(dir)) throw InputError{dir + ": no such device folder"};
     MachineInfo info;
-    const std::string infoPath = dir + kMachineInfo;
+    const std::string infoPath = dir + kMachineInfoFile;
     if (!SystemInfoParser::parseMachineInfo(infoPath, info)) throw InputError{infoPath + ": cannot read machine information"};
     const char* style = NULL;
     const char* diversity = NULL;
@@ -89,7 +88,7 @@ void fromDevice(const StyleCheckOptions& options, StyleInputs& inputs, std::stri
     if (options.style.empty()) inputs.stylePath = dir + style;
     if (options.diversity.empty()) inputs.diversityPath = dir + diversity;
     if (!options.detailGiven && options.detailFile.empty()) {
-        const std::string modulePath = dir + kModuleConfig;
+        const std::string modulePath = dir + kModuleConfigFile;
         std::vector<ModuleConfigure> modules;
         if (!ModuleConfigureParser::parse(modulePath, info.getHardwareModel(), info.getHardwareCode(), modules) ||
             modules.empty())
@@ -125,42 +124,15 @@ StyleInputs readInputs(const StyleCheckOptions& options, std::string& isp) {
     return inputs;
 }
 
-// Sends the library's console output (assertion reports, the adjustment's
-// traces) to /dev/null while it lives.
-class QuietConsole {
-public:
-    explicit QuietConsole(bool quiet) : m_saved{-1, -1} {
-        if (!quiet) return;
-        fflush(stdout);
-        fflush(stderr);
-        int devnull = open("/dev/null", O_WRONLY);
-        if (devnull < 0) return;
-        for (int fd = 1; fd <= 2; ++fd) {
-            m_saved[fd - 1] = dup(fd);
-            dup2(devnull, fd);
-        }
-        close(devnull);
-    }
-    ~QuietConsole() {
-        fflush(stdout);
-        fflush(stderr);
-        for (int fd = 1; fd <= 2; ++fd) {
-            if (m_saved[fd - 1] < 0) continue;
-            dup2(m_saved[fd - 1], fd);
-            close(m_saved[fd - 1]);
-        }
-    }
-
-private:
-    int m_saved[2];
-};
-
 // "1 error", "2 errors"
 std::string counted(int n, const std::string& noun) {
     return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
 }  // namespace
+
+const char kMachineInfoFile[] = "/mnt/mtd/code/factory_setting/machineinfo.ini";
+const char kModuleConfigFile[] = "/hd1/moduleConfig/moduleConfig.xml";
 
 std::string detailSyntaxFault(const std::string& detail) {
     size_t at = 0;

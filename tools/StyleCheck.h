@@ -29,6 +29,11 @@ struct StyleCheckOptions {
 // 2 missing, unreadable or malformed input (one line on err naming it).
 int runStyleCheck(const StyleCheckOptions& options, std::ostream& out, std::ostream& err);
 
+// The device's machine information and module configuration (device paths;
+// below a sample device's folder there).
+extern const char kMachineInfoFile[];
+extern const char kModuleConfigFile[];
+
 // The input checks style-check makes before it runs the rules; each returns
 // the reason for the fault, or an empty text when there is none.
 // A detail text is a run of "(name=value)" groups.

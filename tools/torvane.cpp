@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     addSchemeDumpCommand(app);
     addKeysCommand(app);
     addReplayCommand(app);
+    addProbeCommand(app);
 #ifdef TORVANE_WITH_WEB
     addWebCommand(app);
 #endif

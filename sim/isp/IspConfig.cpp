@@ -23,7 +23,7 @@
 //                              record has room for 64)
 //   fault version-unterminated the version text, padded with blanks, fills
 //                              all 50 bytes of its answer: no NUL
-//   fault set-ignored CMD      a SET of CMD succeeds but changes nothing
+//   fault set-offset CMD D     a SET of CMD stores the value given plus D
 //   fault correct CMD V        a CORRECT of CMD answers V, whatever it was given
 //   fail CMD STATUS [OPT]      every call of CMD fails with STATUS (only the
 //                              calls with option OPT when given)
@@ -50,7 +50,7 @@ namespace {
 
 enum StatementKind { ST_VALUE, ST_DYNAMIC, ST_VERSION, ST_FAULT, ST_FAIL, ST_SLOW };
 
-enum FaultKind { FAULT_LIST_COUNT, FAULT_ITEMS, FAULT_VERSION, FAULT_SET_IGNORED, FAULT_CORRECT };
+enum FaultKind { FAULT_LIST_COUNT, FAULT_ITEMS, FAULT_VERSION, FAULT_SET_OFFSET, FAULT_CORRECT };
 
 // The fault lines: name, the numbers after it, and the usage shown on error.
 struct FaultSyntax {
@@ -63,7 +63,7 @@ const FaultSyntax kFaults[] = {
     {"listcount", FAULT_LIST_COUNT, 1, "fault listcount N"},
     {"items", FAULT_ITEMS, 2, "fault items CMD N"},
     {"version-unterminated", FAULT_VERSION, 0, "fault version-unterminated"},
-    {"set-ignored", FAULT_SET_IGNORED, 1, "fault set-ignored CMD"},
+    {"set-offset", FAULT_SET_OFFSET, 2, "fault set-offset CMD D"},
     {"correct", FAULT_CORRECT, 2, "fault correct CMD V"},
 };
 
@@ -165,7 +165,7 @@ bool parseFault(const std::vector<std::string>& words, Statement* statement, std
         if (words.size() > 1 && words[1] == kFaults[i].name) syntax = &kFaults[i];
     if (syntax == NULL) {
         *reason = "unknown fault; the faults are listcount, items, version-unterminated, "
-                  "set-ignored, correct";
+                  "set-offset, correct";
         return false;
     }
     statement->fault = syntax->kind;
@@ -189,8 +189,8 @@ void applyFault(const Statement& statement, ChannelFaults& faults) {
     case FAULT_VERSION:
         faults.versionUnterminated = true;
         break;
-    case FAULT_SET_IGNORED:
-        faults.setIgnored.insert(statement.cmd);
+    case FAULT_SET_OFFSET:
+        faults.setOffset[statement.cmd] = statement.value;
         break;
     case FAULT_CORRECT:
         faults.correctAnswer[statement.cmd] = statement.value;

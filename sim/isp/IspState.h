@@ -9,7 +9,6 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -31,7 +30,7 @@ struct ChannelFaults {
     u32 listCount;
     std::map<u32, u32> itemsCount;      // the range record of cmd reports this many items
     bool versionUnterminated;           // the version text fills all its bytes, no NUL
-    std::set<u32> setIgnored;           // a SET of cmd succeeds and changes nothing
+    std::map<u32, int32_t> setOffset;   // a SET of cmd stores the value plus this
     std::map<u32, int32_t> correctAnswer;   // a CORRECT of cmd answers this value
 
     ChannelFaults() : listCountSet(false), listCount(0), versionUnterminated(false) {}

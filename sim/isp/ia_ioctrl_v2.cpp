@@ -167,7 +167,11 @@ int32_t serve(int32_t channelNo, const CommandShape& shape, int opt, void* data)
     if (data == NULL) return STATUS_NULL_DATA;
     ChannelState& channel = state().channels[channelNo];
     const ChannelFaults& faults = channel.faults;
-    if (opt == IA_CMD_OPT_SET && faults.setIgnored.count(shape.cmd)) return SNS_SUCCESS;
+    if (opt == IA_CMD_OPT_SET && shape.kind == CMD_VALUE && faults.setOffset.count(shape.cmd)) {
+        const uint32_t offset = static_cast<uint32_t>(faults.setOffset.find(shape.cmd)->second);
+        storeValue(channel, shape.cmd, static_cast<int32_t>(static_cast<uint32_t>(readWord(data, 0)) + offset));
+        return SNS_SUCCESS;
+    }
     if (opt == IA_CMD_OPT_CORRECT_PARAM && faults.correctAnswer.count(shape.cmd)) {
         writeWord(data, 0, faults.correctAnswer.find(shape.cmd)->second);
         return SNS_SUCCESS;

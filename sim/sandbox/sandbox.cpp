@@ -306,7 +306,7 @@ bool resolveBinds(const Options& options, Options::Binds& binds, std::string* er
     return true;
 }
 
-bool buildDeviceAreas(const Options::Binds& binds, const RealTmp& realTmp, std::string* error) {
+bool buildDeviceAreas(const Options::Binds& binds, bool readOnly, const RealTmp& realTmp, std::string* error) {
     const std::string root = kNewRoot;
     if (!makeDirs(root + "/mnt", error)) return false;
     for (size_t i = 0; i < sizeof(kFreshMounts) / sizeof(kFreshMounts[0]); ++i) {
@@ -319,6 +319,9 @@ bool buildDeviceAreas(const Options::Binds& binds, const RealTmp& realTmp, std::
     for (Options::Binds::const_iterator it = binds.begin(); it != binds.end(); ++it) {
         if (!makeDirs(root + it->first, error)) return false;
         if (!bindInto(realTmp.reach(it->second), root + it->first, error)) return false;
+        if (readOnly &&
+            mount(NULL, (root + it->first).c_str(), NULL, MS_REMOUNT | MS_BIND | MS_RDONLY, NULL) != 0)
+            return failErrno(error, "making " + it->first + " read-only");
     }
     return true;
 }
@@ -367,7 +370,7 @@ bool enter(const Options& options, std::string* error) {
         // A mount of its own: it becomes the root of the namespace.
         if (!bindInto(kNewRoot, kNewRoot, error)) return false;
         if (!mirrorRoot(error)) return false;
-        if (!buildDeviceAreas(binds, realTmp, error)) return false;
+        if (!buildDeviceAreas(binds, options.readOnlyBinds, realTmp, error)) return false;
         if (!bindKept(kept, realTmp, error)) return false;
     }
 

@@ -31,6 +31,9 @@ struct Options {
     // directory and the folder of the running executable are kept the same
     // way without being named (when they can be).
     std::vector<std::string> keep;
+    // The bound folders are read-only inside: nothing run there can change
+    // them (for tools that must only read a device's files).
+    bool readOnlyBinds = false;
 };
 
 // Enters the sandbox. Must run before any thread starts. On failure returns
