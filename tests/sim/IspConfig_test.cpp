@@ -2,6 +2,7 @@
 // the all-or-nothing rejection of a bad file.
 #include <string.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -130,6 +131,19 @@ TEST_F(IspConfig, BadLineRejectsTheWholeFile) {
         "dnstate on",
         "afstat -1",
         "Value 34 50",
+        "fault",
+        "fault bogus",
+        "fault listcount",
+        "fault listcount -1",
+        "fault items 49",
+        "fault version-unterminated 1",
+        "fault set-offset 34",
+        "fault correct 49 x",
+        "fail 34",
+        "fail 34 -5 -1",
+        "fail 34 -5 1 2",
+        "slow 34",
+        "slow 34 -1",
     };
     for (const char* bad : badLines) {
         SCOPED_TRACE(bad);
@@ -155,6 +169,52 @@ TEST_F(IspConfig, TooManyPermittedValuesAreRefused) {
     std::string error;
     EXPECT_FALSE(ispsim::loadConfig(path, &error));
     EXPECT_NE(std::string::npos, error.find(":1:")) << error;
+}
+
+// Each fault line changes the answer it names, on its channel only.
+TEST_F(IspConfig, FaultLinesChangeTheirAnswersOnTheirChannel) {
+    write("channel 1\nversion V 2\ndynamic 49 2 1,2,3\nvalue 34 50\n"
+          "fault listcount 20\nfault items 49 70\nfault version-unterminated\n"
+          "fault set-offset 34 3\nfault correct 49 99\n");
+    ASSERT_TRUE(ispsim::loadConfig(path));
+    for (int channel : {0, 1}) {
+        SCOPED_TRACE(channel);
+        const bool faulty = channel == 1;
+        ia_dynamic_params_cmds_st list;
+        memset(&list, 0, sizeof(list));
+        ASSERT_EQ(0, ia_ioctrl_v2(channel, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, &list));
+        EXPECT_EQ(faulty ? 20u : 0u, list.cmd_cnt);
+        if (faulty) {
+            EXPECT_EQ(70u, rangeOf(channel, 49).items_cnt);
+        }
+        char text[IA_CAMERA_VERSION_LEN];
+        ASSERT_EQ(0, ia_ioctrl_v2(channel, IA_CMD_CAMERA_VERSION, IA_CMD_OPT_GET, text));
+        EXPECT_EQ(faulty, memchr(text, 0, sizeof(text)) == NULL);
+        int32_t value = 40;
+        ASSERT_EQ(0, ia_ioctrl_v2(channel, 34, IA_CMD_OPT_SET, &value));
+        EXPECT_EQ(faulty ? 43 : 40, getInt(channel, 34));
+        value = 7;
+        ASSERT_EQ(0, ia_ioctrl_v2(channel, 49, IA_CMD_OPT_CORRECT_PARAM, &value));
+        EXPECT_EQ(faulty ? 99 : 7, value);
+    }
+}
+
+TEST_F(IspConfig, FailAndSlowLinesApplyToEveryChannel) {
+    write("channel 1\nfail 34 -5 1\nfail 35 -6\nslow 36 30\n");
+    ASSERT_TRUE(ispsim::loadConfig(path));
+    for (int channel : {0, 3}) {
+        int32_t value = 1;
+        EXPECT_EQ(-5, ia_ioctrl_v2(channel, 34, IA_CMD_OPT_GET, &value));
+        EXPECT_EQ(0, ia_ioctrl_v2(channel, 34, IA_CMD_OPT_SET, &value));
+        EXPECT_EQ(-6, ia_ioctrl_v2(channel, 35, IA_CMD_OPT_SET, &value));
+    }
+    // A slow call is no faster than its delay (how much slower is not tested).
+    const auto start = std::chrono::steady_clock::now();
+    getInt(2, 36);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+    ispsim::reset();
+    int32_t value = 0;
+    EXPECT_EQ(0, ia_ioctrl_v2(0, 34, IA_CMD_OPT_GET, &value));
 }
 
 TEST_F(IspConfig, MissingFileIsReported) {

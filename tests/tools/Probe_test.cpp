@@ -191,26 +191,31 @@ TEST_F(Probe, WritesPutEveryValueBackAlsoWhenInterrupted) {
     EXPECT_EQ(before, ispValues());
     EXPECT_EQ(61, before.at(34));
 
-    // SIGINT once the SET checks are under way (the slow command keeps them busy).
-    ispsim::clearLog();
-    std::atomic<bool> done(false);
-    std::thread interrupter([&done]() {
-        while (!done) {
-            for (const ispsim::Call& call : ispsim::callLog())
-                if (call.opt == 0 && call.cmd == 2353) {
-                    kill(getpid(), SIGINT);
-                    return;
-                }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    });
-    Outcome cut = probe(options);
-    done = true;
-    interrupter.join();
-    EXPECT_EQ(PROBE_EXIT_SIGNAL + SIGINT, cut.status) << cut.out;
-    EXPECT_NE(std::string::npos, cut.out.find("interrupted: signal 2 during the SET checks")) << cut.out;
-    EXPECT_NE(std::string::npos, cut.out.find("every one put back as found")) << cut.out;
-    EXPECT_EQ(before, ispValues());
+    // The signal once the SET checks are under way (the slow command keeps them busy).
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        ispsim::clearLog();
+        std::atomic<bool> done(false);
+        std::thread interrupter([&done, signal]() {
+            while (!done) {
+                for (const ispsim::Call& call : ispsim::callLog())
+                    if (call.opt == IA_CMD_OPT_SET && call.cmd == 2353) {
+                        kill(getpid(), signal);
+                        return;
+                    }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        Outcome cut = probe(options);
+        done = true;
+        interrupter.join();
+        EXPECT_EQ(PROBE_EXIT_SIGNAL + signal, cut.status) << cut.out;
+        EXPECT_NE(std::string::npos,
+                  cut.out.find("interrupted: signal " + std::to_string(signal) + " during the SET checks"))
+            << cut.out;
+        EXPECT_NE(std::string::npos, cut.out.find("every one put back as found")) << cut.out;
+        EXPECT_EQ(before, ispValues());
+    }
 }
 
 TEST(ProbeInput, UnusableInputIsOneLineAndStatusTwo) {
