@@ -222,9 +222,14 @@ void IspProbe::checkRanges(int camera, const std::vector<u32>& listed) {
             if (!items.empty() && std::find(items.begin(), items.end(), attr.def_val) == items.end())
                 faults.push_back("default " + std::to_string(attr.def_val) + " is not among its " +
                                  std::to_string(items.size()) + " items");
-            std::set<int32_t> seen;
+            std::set<int32_t> seen, twice;
             for (int32_t item : items)
-                if (!seen.insert(item).second) faults.push_back("item " + std::to_string(item) + " is listed twice");
+                if (!seen.insert(item).second) twice.insert(item);
+            std::string repeated;
+            for (int32_t item : twice) repeated += (repeated.empty() ? "" : ", ") + std::to_string(item);
+            if (!twice.empty())
+                faults.push_back((twice.size() == 1 ? "item " + repeated + " is" : "items " + repeated + " are") +
+                                 " listed more than once");
             m_lists.push_back(std::make_pair(cmd, items));
         }
         for (const std::string& fault : faults) m_report.add(ProbeStatus::Fail, camera, "isp.range", name + ": " + fault);

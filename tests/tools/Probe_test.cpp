@@ -124,7 +124,7 @@ TEST_F(Probe, EachFaultIsNamedInAFailLine) {
         {"unknown listed command", "dynamic 9999 0 1,2", nullptr, false, "isp.list: listed command 9999 is not a key"},
         {"too many items", "fault items 49 70", nullptr, false, "range of 49 (KEY_MAX_SHUTTER): counts 70 items, its record holds 64"},
         {"default outside items", "dynamic 49 99 1,2,3", nullptr, false, "range of 49 (KEY_MAX_SHUTTER): default 99 is not among its 3 items"},
-        {"duplicate item", "dynamic 82 1 1,2,2", nullptr, false, "range of 82 (KEY_IRIS_POSITION): item 2 is listed twice"},
+        {"duplicate item", "dynamic 82 1 1,2,2,3,2", nullptr, false, "range of 82 (KEY_IRIS_POSITION): item 2 is listed more than once"},
         {"failing GET", "fail 34 -5 1", nullptr, false, "isp.get: GET of 34 (KEY_BRIGHTNESS) failed with status -5"},
         {"failing sensor check", "fail 2816 -7", nullptr, false, "sensor check read (2816) failed with status -7"},
         {"unterminated version", "fault version-unterminated", nullptr, false, "isp.version: the version text is not terminated within its 50 bytes"},
