@@ -134,12 +134,14 @@ void addProbeCommand(CLI::App& app) {
     sub->add_flag("--verbose", options.verbose, "show the library's console output");
     sub->footer(
         "One line per check, \"ok\", \"warn\" or \"FAIL\" and the reason, then a summary:\n"
+        "  setup           the library whose ia_ioctrl_v2 answers, the cameras\n"
         "  layout          the ISP records' sizes and offsets as this build sees them\n"
         "  isp.list        the dynamic command list: count within 16, every command a key\n"
         "  isp.range       each listed command's range: item count within 64, the default\n"
         "                  among the items of a type-0 list, no item twice\n"
         "  isp.get         a GET of every command of the key table (values, the day/night\n"
-        "                  records in their sizes) and of the sensor check\n"
+        "                  records in their sizes) and of the sensor check; a one-shot\n"
+        "                  action's failing GET is a warning\n"
         "  isp.version     the version text terminated within its 50 bytes\n"
         "  isp.daynight    the day/night state 0 or 1\n"
         "  isp.set, isp.correct, isp.restore   with --write only\n"

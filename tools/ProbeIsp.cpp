@@ -25,17 +25,20 @@ const int32_t kSensorCheckRead = 2;
 
 // How the probe reads (and may write) the command of a key-table row, by the
 // row's handler. Rows of other handlers reach the video pipeline, not the ISP.
+// One-shot actions (iris up, focus once...) are only ever set by the library:
+// their GET failing is a warning, and a SET would act, so they are not written.
 enum class Shape { Value, ThrRecord, TimeRecord };
 struct HandlerUse {
     const char* handler;
     Shape shape;
-    bool writable;     // a SET of the value read changes nothing (one-shot actions excluded)
+    bool oneShot;
+    bool writable;     // a SET of the value read changes nothing
 };
 const HandlerUse kHandlerUses[] = {
-    {"&ISensorController::doIaCmd", Shape::Value, true},
-    {"&ISensorController::doIaCmd_User", Shape::Value, false},
-    {"&ISensorController::doDNThr", Shape::ThrRecord, false},
-    {"&ISensorController::doDNTime", Shape::TimeRecord, false},
+    {"&ISensorController::doIaCmd", Shape::Value, false, true},
+    {"&ISensorController::doIaCmd_User", Shape::Value, true, false},
+    {"&ISensorController::doDNThr", Shape::ThrRecord, false, false},
+    {"&ISensorController::doDNTime", Shape::TimeRecord, false, false},
 };
 
 size_t shapeSize(Shape shape) {
@@ -116,6 +119,7 @@ InterruptGuard::InterruptGuard() {
 
 InterruptGuard::~InterruptGuard() {
     for (int i = 0; i < 2; ++i) sigaction(kGuardedSignals[i], &g_previous[i], NULL);
+    g_signal = 0;
 }
 
 int InterruptGuard::signal() { return g_signal; }
@@ -250,17 +254,25 @@ void IspProbe::checkRanges(int camera, const std::vector<u32>& listed) {
 
 void IspProbe::checkGets(int camera, IspAnswers& answers) {
     m_values.clear();
-    std::vector<std::string> failed;
+    std::set<u32> asked;
+    size_t readable = 0;
     for (const KeyInfo& key : keyTable()) {
         const HandlerUse* use = NULL;
         for (const HandlerUse& u : kHandlerUses)
             if (key.handler == u.handler) use = &u;
-        if (use == NULL || key.ia_cmd == 0 || !answers.asked.insert(key.ia_cmd).second) continue;
+        if (use == NULL || key.ia_cmd == 0 || !asked.insert(key.ia_cmd).second) continue;
         std::vector<unsigned char> data;
         bool overrun = false;
         const size_t size = shapeSize(use->shape);
         int status = guardedCall(camera, key.ia_cmd, IA_CMD_OPT_GET, data, size, &overrun);
         const std::string name = "GET of " + std::to_string(key.ia_cmd) + " (" + key.name + ")";
+        if (status != 0 && use->oneShot) {
+            m_report.add(ProbeStatus::Warn, camera, "isp.get",
+                         name + " failed with status " + std::to_string(status) +
+                             ": a one-shot action, which the library only sets");
+            continue;
+        }
+        if (!use->oneShot) answers.asked.insert(key.ia_cmd);
         if (status != 0) {
             m_report.add(ProbeStatus::Fail, camera, "isp.get", name + " failed with status " + std::to_string(status));
             continue;
@@ -271,16 +283,17 @@ void IspProbe::checkGets(int camera, IspAnswers& answers) {
                              (use->shape == Shape::Value ? "value" : "record"));
             continue;
         }
-        answers.answered.insert(key.ia_cmd);
+        if (!use->oneShot) answers.answered.insert(key.ia_cmd);
+        ++readable;
         if (use->writable) {
             int32_t value;
             memcpy(&value, data.data(), sizeof(value));
             m_values.push_back(std::make_pair(key.ia_cmd, value));
         }
     }
-    if (answers.answered.size() == answers.asked.size())
+    if (readable == asked.size())
         m_report.add(ProbeStatus::Ok, camera, "isp.get",
-                     std::to_string(answers.answered.size()) + " commands of the key table answer a GET " +
+                     std::to_string(readable) + " commands of the key table answer a GET " +
                          "(values and the day/night records in their sizes)");
 }
 

@@ -24,8 +24,8 @@ struct IspProbeOptions {
 
 // What the files' checks need to know of the ISP's answers for one camera.
 struct IspAnswers {
-    std::set<u32> answered;    // commands whose GET succeeded
-    std::set<u32> asked;       // commands the probe asked with a GET
+    std::set<u32> asked;       // commands the probe asked with a GET (one-shot actions aside)
+    std::set<u32> answered;    // those whose GET succeeded
 };
 
 // While it lives, SIGINT and SIGTERM only mark the run as interrupted; the
@@ -36,7 +36,7 @@ public:
     ~InterruptGuard();
     InterruptGuard(const InterruptGuard&) = delete;
     InterruptGuard& operator=(const InterruptGuard&) = delete;
-    // The signal that arrived since the guard was made, or 0.
+    // The signal that arrived while a guard lives, or 0.
     static int signal();
 };
 

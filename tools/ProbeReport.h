@@ -22,9 +22,6 @@ class ProbeReport {
 public:
     void add(ProbeStatus status, int camera, const std::string& check, const std::string& message,
              const std::vector<std::string>& details = std::vector<std::string>());
-    // The latest result of the run so far (for details added later).
-    ProbeResult& last() { return m_results.back(); }
-
     const std::vector<ProbeResult>& results() const { return m_results; }
     int count(ProbeStatus status) const;
 

@@ -19,6 +19,7 @@
 #include "Commands.h"
 #include "QuietConsole.h"
 #include "StyleCheckRules.h"
+#include "config/XmlDocument.h"
 #include "config/sensor.h"
 #include "ispsim.h"
 #include "platform/MachineInfo.h"
@@ -150,6 +151,13 @@ std::string detailSyntaxFault(const std::string& detail) {
 }
 
 std::string xmlFault(const std::string& path, const std::string& text, bool needsRoot) {
+    // TinyXML recurses once per level: the library's limit is checked first.
+    std::string padded = text;
+    padded.append(XmlDocument::XML_TEXT_PADDING, '\0');
+    const unsigned depth = XmlDocument::nestingDepth(padded.c_str(), TIXML_ENCODING_UTF8);
+    if (depth > XML_NESTING_MAX)
+        return path + ": nested " + std::to_string(depth) + " elements deep; the library refuses documents "
+               "nested deeper than " + std::to_string(XML_NESTING_MAX);
     TiXmlDocument doc;
     doc.Parse(text.c_str(), 0, TIXML_ENCODING_UTF8);
     if (doc.Error()) return path + ":" + std::to_string(doc.ErrorRow()) + ": malformed XML: " + doc.ErrorDesc();

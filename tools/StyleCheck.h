@@ -38,8 +38,8 @@ extern const char kModuleConfigFile[];
 // the reason for the fault, or an empty text when there is none.
 // A detail text is a run of "(name=value)" groups.
 std::string detailSyntaxFault(const std::string& detail);
-// The document parses (and has a root element when needsRoot is set);
-// the reason starts with "<path>:<line>: ".
+// The document is nested no deeper than the library accepts, parses, and
+// has a root element when needsRoot is set; the reason starts with "<path>".
 std::string xmlFault(const std::string& path, const std::string& text, bool needsRoot);
 
 #endif

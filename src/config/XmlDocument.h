@@ -15,6 +15,8 @@
 
 #include <tinyxml.h>
 
+#include "diag/export.h"
+
 // Deepest element nesting LoadMem accepts (the style documents use 4).
 enum { XML_NESTING_MAX = 64 };
 
@@ -35,7 +37,8 @@ public:
     // document. For a text the parser reads to its end this is the depth of
     // what it builds; for one it gives up on, never less.
     // text must be followed by at least XML_TEXT_PADDING NUL bytes.
-    static unsigned nestingDepth(const char* text, TiXmlEncoding encoding);
+    // Exported for the tools, which check a document before they parse it.
+    TORVANE_API static unsigned nestingDepth(const char* text, TiXmlEncoding encoding);
 
     // TinyXML takes the length of a multi-byte sequence from its lead byte
     // and steps over that many bytes even where the text ends among them; a

@@ -81,6 +81,14 @@ void replaceInFile(const std::string& path, const std::string& from, const std::
     testfs::writeFile(path, text.replace(at, from.size(), to));
 }
 
+// depth elements, each inside the one before.
+std::string nested(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "<n>";
+    for (int i = 0; i < depth; ++i) text += "</n>";
+    return text;
+}
+
 class Probe : public DeviceFsTest {
 protected:
     void SetUp() override {
@@ -135,7 +143,9 @@ TEST_F(Probe, EachFaultIsNamedInAFailLine) {
          "files.machine: device type 99, hardware model \"TVC-2120\": the type is not accepted by the style table"},
         {"malformed detail", "", [] { replaceInFile(kModuleConfigFile, "(max_scheme=4)", "max_scheme=4"); }, false,
          "files.module: /hd1/moduleConfig/moduleConfig.xml: malformed detail text"},
-        {"malformed style", "", [] { replaceInFile(kStyle, "</", "<"); }, false, "files.style: " },
+        {"malformed style", "", [] { replaceInFile(kStyle, "</", "<"); }, false, "files.style: " + std::string(kStyle) + ":"},
+        {"style nested too deep", "", [] { replaceInFile(kStyle, "</", nested(100) + "</"); }, false,
+         "elements deep; the library refuses documents nested deeper than 64"},
         {"style id not a key", "", [] { replaceInFile(kStyle, "id=\"34\"", "id=\"9998\""); }, false,
          "is not a key of the key table"},
         {"duplicate style id", "", [] { replaceInFile(kStyle, "id=\"2337\"", "id=\"34\""); }, false, "duplicate id 34"},
