@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <sstream>
@@ -99,7 +100,9 @@ const LayoutRow kLayout[] = {
     {"KeyVal", "value", offsetof(KeyVal, value), 4},
 };
 
-volatile sig_atomic_t g_signal = 0;
+// Lock-free, so the handler may store it on any thread.
+std::atomic<int> g_signal(0);
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free store");
 
 extern "C" void noteSignal(int number) { g_signal = number; }
 

@@ -77,6 +77,8 @@ struct Statement {
     int option;          // fail: -1 for every option
     DynamicEntry entry;
     std::string text;
+
+    Statement() : first(0), last(0), kind(ST_VALUE), fault(FAULT_LIST_COUNT), cmd(0), value(0), option(-1) {}
 };
 
 bool parseNumber(const std::string& token, long long low, long long high, long long* out) {
