@@ -148,7 +148,7 @@ int IspProbe::guardedCall(int camera, u32 cmd, int opt, std::vector<unsigned cha
 
 void IspProbe::checkLayout() {
     std::vector<std::string> details, wrong;
-    std::string record, text;
+    std::string text;
     for (const LayoutRow& row : kLayout) {
         if (row.field == NULL) {
             if (!text.empty()) details.push_back(text);
