@@ -81,11 +81,23 @@ void FilesProbe::checkDevice() {
     m_moduleRead = true;
     const std::string detail = m_module.getDetail();
     const std::string fault = detailSyntaxFault(detail);
-    if (!fault.empty())
+    if (!fault.empty()) {
         m_report.add(ProbeStatus::Fail, 0, "files.module", std::string(kModuleConfigFile) + ": " + fault);
+        return;
+    }
+    // The scheme count as start-up takes it from the detail text.
+    SysConfig config;
+    {
+        QuietConsole quiet(!m_verbose);
+        initSysConf(1, m_module, &config);
+    }
+    m_schemes = config.nSchemeSum;
+    uinitSysConf(&config);
+    const std::string module = "module " + std::to_string(m_module.getModuleId()) + ", detail \"" + detail + "\"";
+    if (m_schemes == 0)
+        m_report.add(ProbeStatus::Warn, 0, "files.module", module + ": no user scheme");
     else
-        m_report.add(ProbeStatus::Ok, 0, "files.module",
-                     "module " + std::to_string(m_module.getModuleId()) + ", detail \"" + detail + "\"");
+        m_report.add(ProbeStatus::Ok, 0, "files.module", module + ": " + std::to_string(m_schemes) + " schemes");
 }
 
 void FilesProbe::checkCamera(int camera, const IspAnswers& answers) {
@@ -157,13 +169,7 @@ void FilesProbe::checkFactory(int camera, const std::vector<KeyVal>& factory, co
 }
 
 void FilesProbe::checkSchemes(int camera, const std::vector<KeyVal>& factory) {
-    SysConfig config;
-    {
-        QuietConsole quiet(!m_verbose);
-        initSysConf(camera, m_module, &config);
-    }
-    const u32 schemes = config.nSchemeSum;
-    uinitSysConf(&config);
+    const u32 schemes = m_schemes;
     int present = 0;
     bool clean = true;
     for (u32 s = 0; s < schemes; ++s) {

@@ -41,6 +41,7 @@ private:
     MachineInfo m_info;
     bool m_moduleRead = false;
     ModuleConfigure m_module;
+    u32 m_schemes = 0;             // user schemes, as start-up counts them
     int m_schemeFiles = 0;         // scheme files found, over every camera
 };
 
