@@ -11,6 +11,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "ClockText.h"
 #include "Commands.h"
 #include "KeyNames.h"
 #include "StateExplain.h"
@@ -31,15 +32,6 @@ std::string hexBytes(const std::string& bytes) {
         text << hex;
     }
     return text.str();
-}
-
-// "HH:MM" of a time hour * 100 + minute, or the raw number when it is no
-// time of day.
-std::string clockText(u32 time) {
-    char text[16];
-    if (time % 100 < 60 && time <= 2400) snprintf(text, sizeof(text), "%02u:%02u", time / 100, time % 100);
-    else snprintf(text, sizeof(text), "%u", time);
-    return text;
 }
 
 std::string windowFault(int check) {

@@ -7,6 +7,7 @@
 
 #include <sstream>
 
+#include "ClockText.h"
 #include "KeyNames.h"
 #include "controller/DailyWindow.h"
 #include "controller/ISensorController.h"
@@ -47,14 +48,6 @@ std::string modeName(int mode) {
     if (isScheduleSchemeMode(mode)) return kSchemeModeNames[1];
     if (isDayNightSchemeMode(mode)) return kSchemeModeNames[2];
     return kSchemeModeNames[0];
-}
-
-// "HH:MM" of hour * 100 + minute, or the number when it is no time of day.
-std::string clockText(unsigned time) {
-    char text[16];
-    if (time % 100 < 60 && time <= 2400) snprintf(text, sizeof(text), "%02u:%02u", time / 100, time % 100);
-    else snprintf(text, sizeof(text), "%u", time);
-    return text;
 }
 
 // KEY_SCHEME_MODE of cache row `row`, or -1.
