@@ -77,12 +77,18 @@ bool KyLogger::writeLog(const std::string& tag, const std::string& text) {
     if (record.empty() || record[record.size() - 1] != '\n') record += '\n';
 
     std::lock_guard<std::mutex> lock(logMutex());
-    makeFolders(m_strPath);
     struct stat info;
     if (stat(m_strPath.c_str(), &info) == 0 && info.st_size > 0 &&
         info.st_size + static_cast<off_t>(record.size()) > m_nSizeLimit)
         rotate(m_strPath, m_nFileCount);
-    int fd = open(m_strPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kLogFileMode);
+    const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+    int fd = open(m_strPath.c_str(), flags, kLogFileMode);
+    // The folders are made only when they are missing: a record is one
+    // open, not a mkdir per folder level first.
+    if (fd < 0 && errno == ENOENT) {
+        makeFolders(m_strPath);
+        fd = open(m_strPath.c_str(), flags, kLogFileMode);
+    }
     if (fd < 0) return false;
     bool written = writeAll(fd, record);
     return close(fd) == 0 && written;

@@ -19,6 +19,11 @@ void clearLog() {
     state().log.clear();
 }
 
+void keepCallLog(bool keep) {
+    std::lock_guard<std::mutex> lock(stateMutex());
+    state().logging = keep;
+}
+
 unsigned long callCount() {
     std::lock_guard<std::mutex> lock(stateMutex());
     return state().count;

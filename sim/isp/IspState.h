@@ -58,9 +58,10 @@ struct IspState {
     std::map<unsigned long, int32_t> failAt;   // call number -> status
     std::map<u32, unsigned> delays;            // cmd -> milliseconds each call takes more
     std::deque<Call> log;
+    bool logging;                              // calls are appended to log
     unsigned long count;                       // calls since reset
 
-    IspState() : count(0) {}
+    IspState() : logging(true), count(0) {}
 };
 
 std::mutex& stateMutex();

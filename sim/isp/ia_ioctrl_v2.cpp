@@ -206,7 +206,9 @@ extern "C" int32_t ia_ioctrl_v2(int32_t channel, ia_cmd_e cmd, ia_cmd_opt_e opt,
     int option = static_cast<int>(opt);
     int32_t status;
     if (!injectedFailure(cmd, option, &status)) status = serve(channel, shape, option, data);
-    Call call = {channel, cmd, option, loggedWords(shape, option, data), status};
-    appendCall(call);
+    if (state().logging) {
+        Call call = {channel, cmd, option, loggedWords(shape, option, data), status};
+        appendCall(call);
+    }
     return status;
 }

@@ -23,7 +23,9 @@
 //                                                    then items_cnt (at most 64) items
 //   camera version (2496), null data                no words
 // The log keeps the newest kCallLogMax calls. callCount() counts every call
-// since reset(), whatever clearLog() did.
+// since reset(), whatever clearLog() did. keepCallLog(false) stops the log
+// (a fuzz target, which never reads it, saves the copy of every call's
+// words); reset() starts it again.
 #ifndef TORVANE_SIM_ISPSIM_H
 #define TORVANE_SIM_ISPSIM_H
 
@@ -102,6 +104,7 @@ void setCommandDelay(u32 cmd, unsigned ms);
 
 std::vector<Call> callLog();
 void clearLog();
+void keepCallLog(bool keep);
 unsigned long callCount();
 
 }  // namespace ispsim
