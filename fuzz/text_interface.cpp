@@ -5,52 +5,20 @@
 // a check request, and the scheme in force is dumped. The cache goes back to
 // the factory set before the next input.
 #include <stdint.h>
-#include <string.h>
 
 #include <string>
 #include <vector>
 
-#include "FuzzDevice.h"
-#include "config/FactoryDefaults.h"
-#include "config/sensor.h"
-#include "ispsim.h"
-#include "support/ControllerAccess.h"
-
-namespace {
-
-typedef SensorControllerTestAccess Access;
-
-fuzzdev::QuietVideoModule g_video;
-ISensorController* g_pController = NULL;
-std::vector<KeyVal> g_factoryRow;
-
-// The factory set that start-up would derive for the installed device.
-std::vector<KeyVal> factoryRow() {
-    SysConfig conf;
-    initSysConf(1, fuzzdev::deviceModule(), &conf);
-    std::vector<KeyVal> row(FCT_KEYVAL_CAPACITY_DEFAULT);
-    u32 count = 0;
-    getFctData(1, conf.szUIStyle, row.data(), &count, true);
-    uinitSysConf(&conf);
-    row.resize(count);
-    return row;
-}
-
-}  // namespace
+#include "PreparedController.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzdev::enterDevice();
-    fuzzdev::installDevice("camera");
-    g_factoryRow = factoryRow();
-    g_pController = new ISensorController();
-    g_pController->setChannelID(1);
-    g_pController->setVideoStreamModule(&g_video);
-    prepareController(*g_pController, g_factoryRow);
+    fuzzdev::preparedCamera();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ISensorController& c = *g_pController;
+    fuzzdev::PreparedController& prepared = fuzzdev::preparedCamera();
+    ISensorController& c = prepared.get();
     std::string text(reinterpret_cast<const char*>(data), size);
 
     c.setParameters(text, size % 2 == 0);
@@ -63,14 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string dump;
     c.getAllParameters(dump);
 
-    // Back to the factory set in every row, scheme 0 in force.
-    const u32 schemeSum = Access::sysConf(c).nSchemeSum;
-    const size_t rowBytes = g_factoryRow.size() * sizeof(KeyVal);
-    for (u32 s = 0; s <= schemeSum && rowBytes; ++s)
-        memcpy(Access::cache(c)[s], g_factoryRow.data(), rowBytes);
-    Access::curScheme(c) = 0;
-    // The ISP's call log is freed within the input, so that libFuzzer's leak
-    // check does not run after every input.
-    ispsim::clearLog();
+    prepared.restoreFactoryRows();
     return 0;
 }

@@ -36,6 +36,10 @@ void enterDevice() {
         close(null);
     }
     ispsim::reset();
+    // No target reads the ISP's call log: not keeping it saves a copy of
+    // every call and keeps the log's memory from growing within an input
+    // (which would make libFuzzer run its leak check after that input).
+    ispsim::keepCallLog(false);
     hostsim::reset();
 }
 

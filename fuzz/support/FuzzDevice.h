@@ -2,7 +2,8 @@
 // calls enterDevice() from LLVMFuzzerInitialize (before any thread starts):
 // the process enters the filesystem sandbox, its standard output goes to
 // /dev/null (the library's traces would flood the fuzzer's report), and the
-// ISP and host stand-ins start from power-on with instant sleeps.
+// ISP and host stand-ins start from power-on with instant sleeps (the ISP
+// keeps no call log).
 #ifndef TORVANE_FUZZ_FUZZDEVICE_H
 #define TORVANE_FUZZ_FUZZDEVICE_H
 
