@@ -144,6 +144,21 @@ TEST_F(HostLoggerTest, OneRecordPerWriteIsTagBlankText) {
               testfs::readFile(kLog));
 }
 
+TEST_F(HostLoggerTest, MissingFoldersAreMadeForTheFirstRecordOnly) {
+    const std::string deep = "/mnt/mtd/new/deeper/Test.log";
+    KyLogger logger;
+    ASSERT_TRUE(logger.init(deep, 10240, 3));
+    EXPECT_TRUE(logger.writeLog("[t]", "one\n"));
+    EXPECT_TRUE(logger.writeLog("[t]", "two\n"));
+    EXPECT_EQ("[t] one\n[t] two\n", testfs::readFile(deep));
+
+    // A path through a file cannot be made: the record is refused.
+    KyLogger blocked;
+    ASSERT_TRUE(blocked.init(deep + "/Inner.log", 10240, 3));
+    EXPECT_FALSE(blocked.writeLog("[t]", "three\n"));
+    EXPECT_EQ("[t] one\n[t] two\n", testfs::readFile(deep));
+}
+
 TEST_F(HostLoggerTest, ARecordWithoutLineEndStillEndsItsLine) {
     KyLogger logger;
     ASSERT_TRUE(logger.init(kLog, 10240, 3));

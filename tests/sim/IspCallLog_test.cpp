@@ -46,6 +46,24 @@ TEST_F(IspCallLog, EveryCallIsLoggedInOrderWithItsStatus) {
     EXPECT_EQ(4u, ispsim::callCount());
 }
 
+TEST_F(IspCallLog, AStoppedLogKeepsWhatItHeldAndCountsOnUntilReset) {
+    int32_t v = 50;
+    isp(1, 34, IA_CMD_OPT_SET, &v);
+    ispsim::keepCallLog(false);
+    v = 60;
+    isp(1, 35, IA_CMD_OPT_SET, &v);
+    isp(1, 35, IA_CMD_OPT_GET, &v);
+    ASSERT_EQ(1u, ispsim::callLog().size());
+    EXPECT_EQ(34u, ispsim::callLog()[0].cmd);
+    EXPECT_EQ(3u, ispsim::callCount());
+    EXPECT_EQ(60, v);   // the calls themselves are served as before
+
+    ispsim::reset();
+    isp(1, 36, IA_CMD_OPT_GET, &v);
+    ASSERT_EQ(1u, ispsim::callLog().size());
+    EXPECT_EQ(36u, ispsim::callLog()[0].cmd);
+}
+
 TEST_F(IspCallLog, LoggedWordsFollowTheDataOfEachCommand) {
     ispsim::setDynamic(0, 49, 10, {1, 2, 5, 10});
     ispsim::setDynamic(0, 50, 3, {3});
