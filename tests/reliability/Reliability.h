@@ -22,6 +22,7 @@
 
 #include "DeviceFs.h"
 #include "RecordingVideoModule.h"
+#include "controller/SchemeView.h"
 #include "platform/MachineInfo.h"
 #include "platform/ModuleConfigure.h"
 #include "support/ControllerAccess.h"
@@ -110,10 +111,12 @@ struct StartedController {
         c.reset();
     }
     ~StartedController() { stop(); }
-    // Row `scheme` of the cache (the factory row is the last).
+    // Row `scheme` of the cache (the factory row is the last), copied under
+    // the cache lock: the sensor thread may still be in a switch.
     std::vector<KeyVal> row(u32 scheme) {
-        const KeyVal* r = Access::cache(*c)[scheme];
-        return std::vector<KeyVal>(r, r + Access::keyValSum(*c));
+        std::vector<KeyVal> records;
+        EXPECT_TRUE(SensorSchemeView::row(*c, scheme, records)) << "no row " << scheme;
+        return records;
     }
     std::vector<KeyVal> factoryRow() { return row(Access::sysConf(*c).nSchemeSum); }
 };
