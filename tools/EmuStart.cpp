@@ -64,6 +64,28 @@ bool enterEmuSandbox(const EmuStart& start, std::string* error) {
     return sandbox::enter(box, error);
 }
 
+bool enterSandboxKeeping(const std::string& folder, std::string* error) {
+    if (sandbox::active()) return true;
+    sandbox::Options box;
+    std::error_code code;
+    fs::path real = fs::canonical(folder, code);
+    box.keep.push_back(code ? fs::absolute(folder).lexically_normal().string() : real.string());
+    return sandbox::enter(box, error);
+}
+
+bool installSteppedDevice(const std::string& folder, const std::string& name, const std::vector<int>& channels,
+                          EmuSetup& setup, std::string* error) {
+    if (!emudevice::installCopy(folder, error)) return false;
+    setup = EmuSetup();
+    setup.name = name;
+    setup.channels = channels;
+    fs::path isp = fs::path(folder) / "isp.conf";
+    if (fs::exists(isp)) setup.ispConfig = isp.string();
+    setup.speed = 0;
+    setup.stepped = true;
+    return true;
+}
+
 std::string emuStartLine(const EmuStart& start) {
     return "[emu] sample device " + start.name + ", flash in " + start.shownState +
            (start.created ? " (new copy of the sample device)\n" : " (kept from the last run)\n");

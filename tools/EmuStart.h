@@ -40,6 +40,18 @@ bool prepareEmuStart(const EmuStartOptions& options, EmuStart& start, std::strin
 // call it before any thread starts. False with the reason in *error.
 bool enterEmuSandbox(const EmuStart& start, std::string* error);
 
+// Enters the sandbox, unless the process is inside already, with device
+// folder `folder` kept reachable at its real path (/tmp too), for the tools
+// that start a fresh copy of it. False with the reason in *error.
+bool enterSandboxKeeping(const std::string& folder, std::string* error);
+
+// Inside the sandbox: copies device folder `folder` onto the device paths
+// and fills the setup of a session on it whose sensor threads never sleep
+// and pass only when granted (replay, the state explanation). False with the
+// reason in *error.
+bool installSteppedDevice(const std::string& folder, const std::string& name, const std::vector<int>& channels,
+                          EmuSetup& setup, std::string* error);
+
 // "[emu] sample device camera, flash in ... (kept from the last run)".
 std::string emuStartLine(const EmuStart& start);
 

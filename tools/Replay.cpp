@@ -13,11 +13,11 @@
 
 #include "Commands.h"
 #include "EmuDevice.h"
+#include "EmuStart.h"
 #include "EmuSession.h"
 #include "QuietStdout.h"
 #include "hostsim.h"
 #include "ispsim.h"
-#include "sandbox.h"
 
 namespace fs = std::filesystem;
 
@@ -95,17 +95,11 @@ int prepareReplay(const ReplayOptions& options, Recording& recording, std::strin
 int playRecording(const Recording& recording, const std::string& file, const std::string& deviceFolder,
                   std::ostream& out) {
     std::string error;
-    if (!emudevice::installCopy(deviceFolder, &error)) {
+    EmuSetup setup;
+    if (!installSteppedDevice(deviceFolder, recording.device, recording.channels, setup, &error)) {
         out << file << ": " << error << "\n";
         return kReplayDiffers;
     }
-    EmuSetup setup;
-    setup.name = recording.device;
-    setup.channels = recording.channels;
-    fs::path isp = fs::path(deviceFolder) / "isp.conf";
-    if (fs::exists(isp)) setup.ispConfig = isp.string();
-    setup.speed = 0;
-    setup.stepped = true;
     std::ostringstream transcript;   // the session's own lines are compared, not shown
     EmuSession session(setup, transcript);
     std::vector<RecordedCommand> actual;
@@ -160,15 +154,7 @@ void addReplayCommand(CLI::App& app) {
         Recording recording;
         std::string folder, error;
         int status = prepareReplay(options, recording, folder, &error);
-        if (status == 0 && !sandbox::active()) {
-            // The device's files (its isp.conf is read at every power-on)
-            // stay reachable wherever they lie, /tmp too.
-            sandbox::Options box;
-            std::error_code code;
-            fs::path real = fs::canonical(folder, code);
-            box.keep.push_back(code ? folder : real.string());
-            if (!sandbox::enter(box, &error)) status = kReplayUnreadable;
-        }
+        if (status == 0 && !enterSandboxKeeping(folder, &error)) status = kReplayUnreadable;
         if (status != 0) {
             std::cerr << "torvane replay: " << error << "\n";
             throw CLI::RuntimeError(status);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "EmuDevice.h"
+#include "EmuStart.h"
 #include "EmuHandlers.h"
 #include "EmuSession.h"
 #include "QuietStdout.h"
@@ -14,7 +15,6 @@
 #include "hostsim.h"
 #include "ispsim.h"
 #include "platform/KyDeviceTime.h"
-#include "sandbox.h"
 
 namespace fs = std::filesystem;
 
@@ -52,24 +52,11 @@ int runStateExplain(const StateExplainOptions& options, std::ostream& out, std::
     std::vector<int> channels;
     if (!emudevice::check(options.folder, &error) || !emudevice::channels(options.folder, channels, &error))
         return unusable(err, error);
-    std::error_code code;
-    fs::path real = fs::canonical(options.folder, code);
-    std::string folder = code ? fs::absolute(options.folder).lexically_normal().string() : real.string();
-    if (!sandbox::active()) {
-        // The folder is copied and its isp.conf read inside: it stays
-        // reachable wherever it lies, /tmp too.
-        sandbox::Options box;
-        box.keep.push_back(folder);
-        if (!sandbox::enter(box, &error)) return unusable(err, error);
-    }
-    if (!emudevice::installCopy(folder, &error)) return unusable(err, error);
-
+    std::string folder = fs::absolute(options.folder).lexically_normal().string();
     EmuSetup setup;
-    setup.name = fs::path(folder).filename().string();
-    setup.channels = channels;
-    if (fs::exists(fs::path(folder) / "isp.conf")) setup.ispConfig = (fs::path(folder) / "isp.conf").string();
-    setup.speed = 0;
-    setup.stepped = true;
+    if (!enterSandboxKeeping(folder, &error) ||
+        !installSteppedDevice(folder, fs::path(folder).filename().string(), channels, setup, &error))
+        return unusable(err, error);
     std::ostringstream transcript;
     std::string text;
     bool started = false;
