@@ -6,9 +6,13 @@
 #       copies into ROOT/lib the C library's files that FILE... need (their
 #       needed libraries and the loader), as CXX's sysroot has them; fails on
 #       a needed library that is not the C library's.
+#   read_options NAME... -- ARG...
+#       sets the shell variable NAME for each "--NAME VALUE" of ARG...; any
+#       other argument fails the script.
 #   root_run EMULATOR ROOT PROGRAM ARG...
 #       runs ROOT's PROGRAM (under EMULATOR when it is not empty) with ROOT's
-#       loader, which searches ROOT/lib alone besides its built-in folders.
+#       loader, which searches ROOT/lib alone besides its built-in folders
+#       and takes the options in the array root_loader_options (--preload).
 
 # The C library's shared objects; a needed library outside them fails.
 c_library_names='^(libc\.so\.6|libm\.so\.6|libpthread\.so\.0|libdl\.so\.2|librt\.so\.1|ld-linux[-a-z0-9_]*\.so\.[0-9])$'
@@ -46,5 +50,21 @@ root_run() {
   local loader
   loader=$(basename "$(root_interpreter "$root/$program")")
   # shellcheck disable=SC2086
-  $emulator "$root/lib/$loader" --inhibit-cache --library-path "$root/lib" "$root/$program" "$@"
+  $emulator "$root/lib/$loader" --inhibit-cache --library-path "$root/lib" \
+    ${root_loader_options[@]+"${root_loader_options[@]}"} "$root/$program" "$@"
+}
+
+read_options() {
+  local known=()
+  while [[ $1 != -- ]]; do known+=("$1"); shift; done
+  shift
+  while [[ $# -gt 0 ]]; do
+    local name=${1#--}
+    if [[ $1 != --* || $# -lt 2 || " ${known[*]} " != *" $name "* ]]; then
+      echo "$(basename "$0"): unknown argument $1" >&2
+      exit 2
+    fi
+    printf -v "$name" '%s' "$2"
+    shift 2
+  done
 }

@@ -15,19 +15,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/camera_root.sh"
 
 emulator=""
-while [[ $# -gt 0 ]]; do
-  case "$1" in
-    --cxx) cxx=$2 ;;
-    --emulator) emulator=$2 ;;
-    --library) library=$2 ;;
-    --host) host=$2 ;;
-    --refusing) refusing=$2 ;;
-    --device) device=$2 ;;
-    --work) work=$2 ;;
-    *) echo "load_test.sh: unknown argument $1" >&2; exit 2 ;;
-  esac
-  shift 2
-done
+read_options cxx emulator library host refusing device work -- "$@"
 
 root="$work/root"
 rm -rf "$work"
