@@ -5,7 +5,7 @@
 #   root_add_c_library CXX ROOT FILE...
 #       copies into ROOT/lib the C library's files that FILE... need (their
 #       needed libraries and the loader), as CXX's sysroot has them; fails on
-#       a needed library that is not the C library's.
+#       a needed library that is neither the C library's nor in ROOT/lib.
 #   read_options NAME... -- ARG...
 #       sets the shell variable NAME for each "--NAME VALUE" of ARG...; any
 #       other argument fails the script.
@@ -32,6 +32,7 @@ root_add_c_library() {
   done
   mkdir -p "$root/lib"
   for name in $(printf '%s\n' "${names[@]}" | sort -u); do
+    [[ -e "$root/lib/$name" && ! "$name" =~ $c_library_names ]] && continue  # the kit's own
     if ! [[ "$name" =~ $c_library_names ]]; then
       echo "FAIL: $name is needed and is not the C library's" >&2
       return 1
