@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "config/ThermalChannel.h"
 #include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
 #include "platform/DeviceType.h"
@@ -15,14 +16,9 @@
 
 namespace {
 
-const char kMachineInfoFile[] = "/mnt/mtd/code/factory_setting/machineinfo.ini";
-
 // Zoom and focus commands suppressed while the host's zoom/focus lock is on.
 const u32 kZoomFocusFirstCmd = 1536;
 const u32 kZoomFocusLastCmd = 1616;
-
-// The channel of the dual-sensor thermal camera's controller is always 2.
-const int kThermalChannel = 2;
 
 int firstWord(const void* data) {
     int value = 0;
@@ -60,9 +56,7 @@ ISensorController::ISensorController()
     parseMachineInfo(m_objMachineInfo);
 }
 
-void ISensorController::parseMachineInfo(MachineInfo& info) {
-    SystemInfoParser::parseMachineInfo(kMachineInfoFile, info);
-}
+void ISensorController::parseMachineInfo(MachineInfo& info) { parseMachineInfoFile(info); }
 
 ISensorController::~ISensorController() {
     if (m_pSensorThread) {
@@ -80,7 +74,7 @@ bool ISensorController::isDualSensorThermal() const {
 // drives channel 2, whatever the host passes.
 void ISensorController::setChannelID(int id) {
     m_nCameraID = id;
-    if (isDualSensorThermal()) m_nCameraID = kThermalChannel;
+    if (isDualSensorThermal()) m_nCameraID = THERMAL_CHANNEL;
 }
 
 // The module must outlive the controller.
