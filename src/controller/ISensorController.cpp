@@ -92,7 +92,7 @@ void ISensorController::formatSchemeFileName(int scheme, char* name, size_t size
 int ISensorController::doIaCmd(u32 cmd, u32 dir, void* data) {
     SNS_DBG("====================== cmd:%d dir:%d val:%d ======m_nCameraID=(%d)===============begin\n",
             cmd, dir, firstWord(data), m_nCameraID);
-    if (m_objZoomFocusParam.getLockZoomFocusEnable() && cmd >= kZoomFocusFirstCmd &&
+    if (m_bLockZoomFocus.load() && cmd >= kZoomFocusFirstCmd &&
         cmd <= kZoomFocusLastCmd)
         return 0;
     int ret = ia_ioctrl_v2(m_nCameraID - 1, cmd, static_cast<ia_cmd_opt_e>(dir), data);
@@ -151,8 +151,11 @@ int ISensorController::getSensorZoomFocusParam(SensorZoomFocusParam& param) {
     return 0;
 }
 
-// Takes effect at the next doIaCmd.
+// Takes effect at the next doIaCmd. The lock doIaCmd tests is an atomic copy
+// of the settings' switch, so the sensor thread's switches may test it while
+// a host thread changes it.
 int ISensorController::setSensorZoomFocusParam(SensorZoomFocusParam& param) {
     m_objZoomFocusParam = param;
+    m_bLockZoomFocus = param.getLockZoomFocusEnable();
     return 0;
 }

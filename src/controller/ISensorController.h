@@ -147,10 +147,10 @@ public:
     /// Locking: none; safe from the video module's callback.
     TORVANE_API int getSensorZoomFocusParam(SensorZoomFocusParam& param);
     /// Stores the host's zoom/focus lock settings; they take effect at the next
-    /// doIaCmd. Returns 0. Locking: none, and the settings are not synchronised
-    /// with the doIaCmd calls of other threads (the sensor thread's switches
-    /// among them): change them while no switch can run, e.g. before init or in
-    /// parameter mode 0.
+    /// doIaCmd. Returns 0. Locking: none; the lock that doIaCmd tests is
+    /// atomic, so it may change while other threads (the sensor thread's
+    /// switches among them) send commands. Two host threads that set and get
+    /// the settings at once are not synchronised with each other.
     TORVANE_API int setSensorZoomFocusParam(SensorZoomFocusParam& param);
 
     // --- start-up and shut-down (Startup.cpp) ---
@@ -643,6 +643,8 @@ private:
     std::atomic<bool> m_bScheduleSwitch;
     std::atomic<bool> m_bDNSwitch;
     SensorZoomFocusParam m_objZoomFocusParam;
+    // The lock of m_objZoomFocusParam as doIaCmd tests it, from any thread.
+    std::atomic<bool> m_bLockZoomFocus{false};
     // SensorThread.cpp / Startup.cpp: passes of sensorThread in progress;
     // uinit frees no buffer while one runs.
     std::atomic<int> m_nPassesRunning{0};
