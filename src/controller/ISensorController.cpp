@@ -7,7 +7,6 @@
 #include <string.h>
 
 #include "config/ThermalChannel.h"
-#include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
 #include "platform/DeviceType.h"
 #include "platform/GThread.h"
@@ -118,12 +117,10 @@ int ISensorController::notifyToVideo(int key, int value) {
     return m_pVideoStreamModule->notifySensorParam(channel, key, value);
 }
 
-// The module id of the configuration; under m_objMutex, so a factory reset
-// that is loading the configuration again is waited for.
-int ISensorController::getSensorType() {
-    SNS_LOCK(m_objMutex);
-    return m_stSysConf.moduleConfig.nModuleId;
-}
+// The module id that start-up copied, kept apart from the configuration
+// record so that it can be read without a lock, also from the video module's
+// callback while a factory reset holds the mutex and rebuilds the record.
+int ISensorController::getSensorType() { return m_nSensorType.load(); }
 
 int ISensorController::getSensorStatus() {
     return m_nFlags.test(SensorFlags::initialized_flag) ? 1 : 0;

@@ -119,9 +119,9 @@ public:
     /// use the operations marked safe from it.
     TORVANE_API int notifyToVideo(int key, int value);
     /// The module id of the module configuration that start-up copied; 0 before
-    /// init. Locking: takes the controller's mutex (so a factory reset that is
-    /// loading the configuration again is waited for); not from the video
-    /// module's callback.
+    /// the first init. During a factory reset, the id of the configuration
+    /// before it until the restart has copied the new one.
+    /// Locking: none (one atomic read); safe from the video module's callback.
     TORVANE_API int getSensorType();
     /// 1 while the controller is initialised (from the end of init to uinit),
     /// else 0. Locking: none (one atomic read); safe from the video module's
@@ -642,6 +642,9 @@ private:
     std::atomic<bool> m_bShowWDRFalg;
     std::atomic<bool> m_bScheduleSwitch;
     std::atomic<bool> m_bDNSwitch;
+    // Startup.cpp: m_stSysConf's module id, copied once the configuration is
+    // loaded; getSensorType reads it without a lock.
+    std::atomic<int> m_nSensorType{0};
     SensorZoomFocusParam m_objZoomFocusParam;
     // The lock of m_objZoomFocusParam as doIaCmd tests it, from any thread.
     std::atomic<bool> m_bLockZoomFocus{false};

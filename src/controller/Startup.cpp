@@ -95,6 +95,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
     m_nFlags.clear(SensorFlags::initialized_flag);
 
     SNS_ASSERT(SNS_SUCCESS == initSysConf(m_nCameraID,p_objModuleConfigure, &m_stSysConf));
+    m_nSensorType = m_stSysConf.moduleConfig.nModuleId;
     const u32 nSchemeSum = m_stSysConf.nSchemeSum;
 
     // Factory set, at most m_nKeyCmdNum keys (150 the first time, 138 after).

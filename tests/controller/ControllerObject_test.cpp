@@ -74,22 +74,6 @@ TEST_F(ControllerObject, StatusAndTypeBeforeStartUp) {
     c.printDebugMsg();
 }
 
-// The module id is read under the controller's mutex, so a factory reset
-// that loads the configuration again is waited for.
-TEST_F(ControllerObject, SensorTypeWaitsForTheControllersMutex) {
-    ISensorController c;
-    A::sysConf(c).moduleConfig.nModuleId = 7;
-    A::mutex(c).Lock(__FILE__, __LINE__);
-    std::atomic<int> type(-1);
-    std::thread reader([&] { type = c.getSensorType(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(-1, type.load());
-    A::sysConf(c).moduleConfig.nModuleId = 9;
-    A::mutex(c).Unlock(__FILE__, __LINE__);
-    reader.join();
-    EXPECT_EQ(9, type.load());
-}
-
 TEST_F(ControllerObject, DoIaCmdAddressesChannelMinusOneAndReturnsTheStatus) {
     ISensorController c;
     c.setChannelID(3);
