@@ -160,7 +160,9 @@ public:
     /// key-command table, the scheme in force, one pass of the sensor thread and
     /// the thread itself, and the WDR and beaway offers from the video module's
     /// streams. A failed step is an assertion report and start-up goes on;
-    /// returns true, and getSensorStatus then reports 1.
+    /// returns true, and getSensorStatus then reports 1. On a controller that
+    /// is started already (until uinit) it changes nothing: an assertion
+    /// report, and true.
     /// Locking: takes neither lock; the host must call no other operation of this
     /// controller meanwhile. It calls VideoStreamModule::getAVStreamParams.
     TORVANE_API bool init(const ModuleConfigure& configure);
