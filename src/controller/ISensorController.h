@@ -226,7 +226,7 @@ public:
     TORVANE_API int flush();
 
     // --- sensor thread (SensorThread.cpp) ---
-    /// One pass of the sensor thread: waits a second (not during a factory reset),
+    /// One pass of the sensor thread: waits a second (5 ms during a factory reset),
     /// then, in the automatic modes, switches to the scheme due by the day/night
     /// state or the daily window unless a whole scheme is being applied. Returns
     /// 0. Run by the controller's own thread (and once by init); hosts do not call

@@ -1,7 +1,8 @@
 // Sensor thread: one pass of the background thread "SensorThread", which the
 // host framework calls again and again while the thread runs (and start-up
-// once on its own thread). A pass sleeps a second, then switches to the
-// scheme due by the ISP's day/night state or by the time of day.
+// once on its own thread). A pass sleeps a second (a few milliseconds during
+// a factory reset), then switches to the scheme due by the ISP's day/night
+// state or by the time of day.
 #include "controller/ISensorController.h"
 
 #include <atomic>
@@ -12,6 +13,18 @@
 #include "platform/TavrelTime.h"
 
 namespace {
+
+// The wait of a pass during a factory reset: one short step instead of the
+// second, so the thread acts at once when the reset ends, without turning
+// into a busy loop (a full processor, and a day/night read on every turn)
+// while the restart waits for the host's video module.
+const long kResetPassStepMicroseconds = 5000;
+
+// The wait at the start of a pass.
+void waitBeforePass(const SensorFlags& flags) {
+    if (flags.test(SensorFlags::resetting_flag)) TavrelTime(0, kResetPassStepMicroseconds).wait();
+    else TavrelTime(1, 0).wait();
+}
 
 // Scheme of the ISP's day/night state (controller/SchemeChoice.h). A failed
 // read is not detected: the state stays 0 unless the ISP wrote it, so an
@@ -55,7 +68,7 @@ private:
 // that flag is set, so after uinit has set the flag and seen no pass running,
 // none can reach the buffers.
 int ISensorController::sensorThread() {
-    if (!m_nFlags.test(SensorFlags::resetting_flag)) TavrelTime(1, 0).wait();
+    waitBeforePass(m_nFlags);
     PassScope objPass(m_nPassesRunning);
     if (m_nFlags.test(SensorFlags::uninitializing_flag)) return 0;
     if (0 == m_nParamMode) return 0;

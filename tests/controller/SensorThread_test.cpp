@@ -37,15 +37,30 @@ protected:
     }
 };
 
-TEST_F(SensorThread, PassSleepsOneSecondUnlessResetting) {
+// A pass sleeps a second; during a factory reset one short step, so the
+// thread is quick to act when the reset ends but never runs a busy loop
+// meanwhile.
+TEST_F(SensorThread, PassSleepsOneSecondOrAShortStepDuringAReset) {
+    struct Case {
+        u32 flags;
+        unsigned long long sleptMicroseconds;
+    };
+    const Case cases[] = {
+        {0, 1000000},
+        {SensorFlags::resetting_flag, 5000},
+        {SensorFlags::reloading_flag, 1000000},
+        {SensorFlags::switching_flag, 1000000},
+    };
     Access::paramMode(c) = 0;
-    c.sensorThread();
-    EXPECT_EQ(1u, hostsim::sleepCount());
-    EXPECT_EQ(1000000u, hostsim::sleptMicroseconds());
-
-    Access::flags(c).set(SensorFlags::resetting_flag);
-    c.sensorThread();
-    EXPECT_EQ(1u, hostsim::sleepCount());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.flags);
+        hostsim::reset();
+        Access::flags(c).clearAll();
+        Access::flags(c).set(k.flags);
+        c.sensorThread();
+        EXPECT_EQ(1u, hostsim::sleepCount());
+        EXPECT_EQ(k.sleptMicroseconds, hostsim::sleptMicroseconds());
+    }
 }
 
 TEST_F(SensorThread, PassDoesNothingWithoutModeOrParamModeOrWhileShuttingDown) {
