@@ -650,6 +650,11 @@ private:
     SensorZoomFocusParam m_objZoomFocusParam;
     // The lock of m_objZoomFocusParam as doIaCmd tests it, from any thread.
     std::atomic<bool> m_bLockZoomFocus{false};
+    // SensorThread.cpp / Startup.cpp: the scheme due that the last switch of
+    // a pass refused (kNoRefusedScheme when none), so that one refusal is
+    // reported once; start-up forgets it.
+    enum { kNoRefusedScheme = -1 };
+    std::atomic<int> m_nRefusedScheme{kNoRefusedScheme};
     // SensorThread.cpp / Startup.cpp: passes of sensorThread in progress;
     // uinit frees no buffer while one runs.
     std::atomic<int> m_nPassesRunning{0};

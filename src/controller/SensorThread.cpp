@@ -88,14 +88,21 @@ int ISensorController::sensorThread() {
     } else {
         SNS_ASSERT_MSG(SNS_SUCCESS == judgeCurScheme(nScheme, nSchedule), "nScheme(%d)\n", nScheme);
     }
+    if (bLprSchedule && 0 == nSchedule) nScheme = schemeOfDNState(*this);
+    // A scheme due that the switch refused (not a row of the cache: a scheme
+    // count too small for the mode) was reported once; it is not tried and
+    // reported again on every pass, only once another scheme has been due
+    // or start-up has loaded a new configuration.
+    if (nScheme == m_nRefusedScheme) return 0;
+    m_nRefusedScheme = kNoRefusedScheme;
     if (bLprSchedule) {
-        if (0 == nSchedule) nScheme = schemeOfDNState(*this);
         if (nSchedule == m_nLastSchedule && nScheme == m_nCurScheme) return 0;
     } else if (nScheme == m_nCurScheme) {
         return 0;
     }
     SNS_LOCK_CACHE(m_objCacheMutex);
     if (!claimPassSwitch(m_nFlags)) return 0;
+    SensorFlagScope objClaim(m_nFlags, SensorFlags::switching_flag);
     if (bLprSchedule && 0 == nSchedule) {
         LPR_switch_to(nScheme);
     } else {
@@ -106,6 +113,9 @@ int ISensorController::sensorThread() {
             SNS_ASSERT_MSG(SNS_SUCCESS == switch_to(nScheme, true), "nScheme(%d)\n", nScheme);
         }
     }
+    // A switch puts the scheme in force unless it refuses it; under the
+    // cache lock no host switch can have come in between.
+    if (m_nCurScheme != nScheme) m_nRefusedScheme = nScheme;
     if (bLprSchedule) m_nLastSchedule = nSchedule;
     return 0;
 }

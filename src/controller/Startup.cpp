@@ -102,6 +102,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
     SNS_ASSERT_MSG(!bStarted, "init on a started controller changes nothing; uinit comes first\n");
     if (bStarted) return true;
     m_nFlags.set(SensorFlags::initializing_flag);
+    m_nRefusedScheme = kNoRefusedScheme;  // a new configuration: report again
     m_nFlags.clear(SensorFlags::initialized_flag);
 
     SNS_ASSERT(SNS_SUCCESS == initSysConf(m_nCameraID,p_objModuleConfigure, &m_stSysConf));
