@@ -8,10 +8,18 @@
 #include <string>
 
 #include "config/StyleMerge.h"
+#include "config/ThermalChannel.h"
 #include "diag/SensorDebug.h"
 #include "platform/DeviceType.h"
 #include "platform/MachineInfo.h"
 #include "storage/SensorFile.h"
+
+// The machine information file, which start-up's configuration and the
+// controller read through the host's parser. A macro, so that the report of
+// a failed parse names the file: SNS_ASSERT_EXPANDED expands the macros of
+// its condition before SNS_ASSERT quotes it.
+#define MACHINE_INFO_FILE "/mnt/mtd/code/factory_setting/machineinfo.ini"
+#define SNS_ASSERT_EXPANDED(cond) SNS_ASSERT(cond)
 
 namespace {
 
@@ -21,7 +29,6 @@ const u32 kDefaultSchemeSum = 4;
 // More user schemes than this is a broken detail text, not a camera: the
 // scheme cache holds one row per scheme and the count must not wrap.
 const u32 kMaxSchemeSum = 64;
-const int kThermalCameraId = 2;
 
 enum StyleFamily { FAMILY_COMMON, FAMILY_DOME, FAMILY_THERMAL };
 
@@ -103,7 +110,7 @@ bool getStyleDocuments(int cameraId, int nDeviceType, const char** szStyle,
                        const char** szDiversity) {
     const DeviceFamily* pDeviceFamily = findDeviceFamily(nDeviceType);
     StyleFamily family = pDeviceFamily ? pDeviceFamily->family : FAMILY_DOME;
-    if (pDeviceFamily && pDeviceFamily->bThermalCamera2 && kThermalCameraId == cameraId)
+    if (pDeviceFamily && pDeviceFamily->bThermalCamera2 && isThermalChannel(cameraId))
         family = FAMILY_THERMAL;
     *szStyle = kFamilyDocuments[family].szStyle;
     *szDiversity = kFamilyDocuments[family].szDiversity;
@@ -135,8 +142,7 @@ int initSysConf(int cameraId, const ModuleConfigure& configure, SysConfig* p_stS
     }
 
     MachineInfo objMachineInfo;
-    SNS_ASSERT(SystemInfoParser::parseMachineInfo("/mnt/mtd/code/factory_setting/machineinfo.ini",
-                                                  objMachineInfo));
+    SNS_ASSERT_EXPANDED(SystemInfoParser::parseMachineInfo(MACHINE_INFO_FILE, objMachineInfo));
     p_stSysConf->nDeviceType = objMachineInfo.getDeviceType();
     const char* szStyleFile = NULL;
     const char* szDiversityFile = NULL;
@@ -154,6 +160,10 @@ int initSysConf(int cameraId, const ModuleConfigure& configure, SysConfig* p_stS
     SNS_ASSERT(SNS_SUCCESS == mergeStyle(&p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle, ui_styleDiversity));
     free(ui_styleDiversity);
     return SNS_SUCCESS;
+}
+
+bool parseMachineInfoFile(MachineInfo& info) {
+    return SystemInfoParser::parseMachineInfo(MACHINE_INFO_FILE, info);
 }
 
 void uinitSysConf(SysConfig* p_stSysConf) {

@@ -27,7 +27,8 @@ const int kTracedFailures[] = {-1, -4, -5};
 // first entry whose handler failed (the entries after it are not touched).
 // With incremental, entries equal to the cache are skipped and every applied
 // entry is recorded in the scheme in force. Takes no lock: host-side callers
-// hold m_objMutex, the sensor thread's switch does not.
+// hold m_objMutex and the cache lock, the sensor thread's switch holds the
+// cache lock alone.
 int ISensorController::setParameters(KeyVal* p_pKeyval, u32 count, bool incremental) {
     for (u32 i = 0; i < count; ++i) {
         u32 k = p_pKeyval[i].key;

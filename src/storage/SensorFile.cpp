@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "config/ThermalChannel.h"
 #include "diag/SensorDebug.h"
 #include "platform/KyFile.h"
 #include "storage/StagedFile.h"
@@ -21,7 +22,6 @@ namespace {
 const char kVersionFile[] = "/mnt/mtd/code/config_file/snsversion.cfg";
 const char kSchemeFilePattern[] = "/mnt/mtd/code/config_file/sensor%d.cfg";
 const char kThermalSchemeFilePattern[] = "/mnt/mtd/code/config_file/sensor-thermal%d.cfg";
-const int kThermalCamera = 2;
 
 }  // namespace
 
@@ -110,6 +110,6 @@ int keyValToFile(char* file_name, KeyVal* p_pKeyval, u32 p_nKeyValSum) {
 }
 
 void formatSchemeFile(int cameraId, int scheme, char* name, size_t size) {
-    snprintf(name, size, cameraId == kThermalCamera ? kThermalSchemeFilePattern : kSchemeFilePattern,
+    snprintf(name, size, isThermalChannel(cameraId) ? kThermalSchemeFilePattern : kSchemeFilePattern,
              scheme);
 }
