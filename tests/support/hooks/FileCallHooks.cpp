@@ -15,6 +15,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -42,6 +43,11 @@ Hooks& hooks() {
     static Hooks* h = new Hooks;
     return *h;
 }
+
+// Off until the first reset(): until then every call passes straight on,
+// taking no lock (a child forked while another thread held it would wait on
+// it for ever).
+std::atomic<bool> g_active(false);
 
 std::string pathOf(int fd) {
     char link[64];
@@ -71,7 +77,7 @@ void grow(const char* path, OpenCall realOpen) {
 
 int openWith(OpenCall realOpen, const char* path, int flags, va_list args) {
     mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(args, int)) : 0;
-    grow(path, realOpen);
+    if (g_active) grow(path, realOpen);
     return realOpen(path, flags, mode);
 }
 
@@ -79,6 +85,7 @@ int openWith(OpenCall realOpen, const char* path, int flags, va_list args) {
 
 extern "C" int fsync(int fd) {
     static FdCall realFsync = next<FdCall>("fsync");
+    if (!g_active) return realFsync(fd);
     std::string path = pathOf(fd);
     std::function<void(const std::string&)> observer;
     {
@@ -96,6 +103,7 @@ extern "C" int fsync(int fd) {
 
 extern "C" int close(int fd) {
     static FdCall realClose = next<FdCall>("close");
+    if (!g_active) return realClose(fd);
     bool fail = false;
     {
         std::lock_guard<std::mutex> lock(hooks().mutex);
@@ -131,6 +139,7 @@ extern "C" int open64(const char* path, int flags, ...) {
 namespace filecalls {
 
 void reset() {
+    g_active = true;
     std::lock_guard<std::mutex> lock(hooks().mutex);
     hooks().synced.clear();
     hooks().observer = nullptr;

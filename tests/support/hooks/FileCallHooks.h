@@ -3,8 +3,9 @@
 // fail, and a file that grows each time it is opened. A test executable
 // linked with them (torvane_filecalls) defines fsync, close and open itself,
 // passing every call on to the C library, so the hooks see the calls of the
-// library and of the stand-ins alike; other executables are untouched. Every
-// hook is off until set and after reset().
+// library and of the stand-ins alike; other executables are untouched. The
+// calls pass straight on until the first reset(), which starts the records;
+// every hook is off until set and after each reset().
 #ifndef TORVANE_TESTS_FILECALLHOOKS_H
 #define TORVANE_TESTS_FILECALLHOOKS_H
 
@@ -14,7 +15,7 @@
 
 namespace filecalls {
 
-// Hooks off, records cleared.
+// Records started afresh, hooks off.
 void reset();
 
 // The paths flushed by fsync since reset(), in order (a folder's path for a
