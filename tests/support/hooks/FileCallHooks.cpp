@@ -76,7 +76,10 @@ void grow(const char* path, OpenCall realOpen) {
 }
 
 int openWith(OpenCall realOpen, const char* path, int flags, va_list args) {
-    mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(args, int)) : 0;
+    // A mode follows only where the open may create a file (O_TMPFILE holds
+    // O_DIRECTORY's bit, which alone takes none).
+    bool bMode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+    mode_t mode = bMode ? static_cast<mode_t>(va_arg(args, int)) : 0;
     if (g_active) grow(path, realOpen);
     return realOpen(path, flags, mode);
 }
