@@ -96,13 +96,26 @@ struct ModuleText {
     const std::string& text;
 };
 
-// A zeroed heap buffer for the whole file: one byte more than its length, so
-// the content is a terminated text (empty when the file cannot be opened).
-char* allocFileText(const std::string& strFileName) {
+// The whole document as a terminated heap text, read into a zeroed buffer one
+// byte longer than the length found once; the read is bounded by that
+// length, so a file that grows meanwhile (an update writing it) is cut to
+// the buffer, never read past it. *loaded tells whether the read succeeded;
+// the text is empty when the file cannot be read at all.
+char* loadFileText(const std::string& strFileName, bool* loaded) {
     INT64 nLen = getFileLen(strFileName.c_str());
     if (nLen < 0) nLen = 0;
-    return static_cast<char*>(calloc(static_cast<size_t>(nLen) + 1, 1));
+    char* text = static_cast<char*>(calloc(static_cast<size_t>(nLen) + 1, 1));
+    *loaded = text != NULL && loadFromFile(strFileName.c_str(), text, nLen) > 0;
+    return text;
 }
+
+// A failed read of a document, reported under the check that names it.
+#define SNS_ASSERT_LOADED(loaded, check)                                                  \
+    do {                                                                                \
+        if (!(loaded))                                                                  \
+            sensorAssertFail(check, __FILE__, __FUNCTION__, __PRETTY_FUNCTION__, __LINE__, \
+                             "%s", "");                                                 \
+    } while (0)
 
 }  // namespace
 
@@ -149,13 +162,16 @@ int initSysConf(int cameraId, const ModuleConfigure& configure, SysConfig* p_stS
     SNS_ASSERT_MSG(getStyleDocuments(cameraId, p_stSysConf->nDeviceType, &szStyleFile, &szDiversityFile),
                    "nDeviceType(%d)\n", p_stSysConf->nDeviceType);
 
+    bool bLoaded = false;
     std::string strStyleFileName = szStyleFile;
-    p_stSysConf->szUIStyle = allocFileText(strStyleFileName);
-    SNS_ASSERT(loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, getFileLen(strStyleFileName.c_str())) > 0);
+    p_stSysConf->szUIStyle = loadFileText(strStyleFileName, &bLoaded);
+    SNS_ASSERT_LOADED(bLoaded, "loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, "
+                               "getFileLen(strStyleFileName.c_str())) > 0");
 
     std::string strStyleDivFileName = szDiversityFile;
-    char* ui_styleDiversity = allocFileText(strStyleDivFileName);
-    SNS_ASSERT(loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, getFileLen(strStyleDivFileName.c_str())) > 0);
+    char* ui_styleDiversity = loadFileText(strStyleDivFileName, &bLoaded);
+    SNS_ASSERT_LOADED(bLoaded, "loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, "
+                               "getFileLen(strStyleDivFileName.c_str())) > 0");
 
     SNS_ASSERT(SNS_SUCCESS == mergeStyle(&p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle, ui_styleDiversity));
     free(ui_styleDiversity);

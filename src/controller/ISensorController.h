@@ -220,7 +220,9 @@ public:
     /// Saves the scheme in force to its scheme file on flash. Returns 0 without
     /// writing for the factory row or before any scheme; paramCheck's code
     /// (505..507) when the scheme's daily window is invalid; otherwise
-    /// keyValToFile's status (0).
+    /// keyValToFile's status: 0 when the file and its folder entry are on the
+    /// device, SENSOR_SAVE_FAILED (-1, after an assertion report) when the
+    /// save failed.
     /// Locking: takes the controller's mutex, then the cache lock; not from the
     /// video module's callback.
     TORVANE_API int flush();

@@ -212,7 +212,8 @@ inline int ISensorController::findInRow(u32 row, u32 key, u32 hint) const {
 
 // Writes the scheme in force to its file. 0 without writing for the factory
 // row or before any scheme; paramCheck's code when the scheme's time window
-// is invalid; otherwise keyValToFile's status.
+// is invalid; otherwise keyValToFile's status (SENSOR_SAVE_FAILED when the
+// file could not be stored).
 int ISensorController::flush() {
     SNS_LOCK(m_objMutex);
     SNS_LOCK_CACHE(m_objCacheMutex);

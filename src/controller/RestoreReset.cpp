@@ -11,17 +11,17 @@
 #include "controller/SensorKeys.h"
 #include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
-#include "platform/KyFile.h"
+#include "storage/RegularFile.h"
 #include "storage/SensorFile.h"
 
 namespace {
 
 const char kModuleConfigFile[] = "/hd1/moduleConfig/moduleConfig.xml";
 
-// Whole records that a scheme file holds; 0 when it cannot be opened. A
-// trailing partial record does not count.
+// Whole records that a scheme file holds; 0 when it cannot be opened or is
+// not a regular file. A trailing partial record does not count.
 u32 storedRecordCount(const char* name) {
-    KyFile file;
+    RegularFile file;
     if (!file.open(name)) return 0;
     INT64 nLen = file.getLength();
     return nLen > 0 ? static_cast<u32>(nLen / static_cast<INT64>(sizeof(KeyVal))) : 0;

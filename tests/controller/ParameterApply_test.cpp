@@ -2,7 +2,9 @@
 // cache holds afterwards, the scheme-mode flags, the traces of failures and
 // unknown keys, the cache accessors and flush.
 #include <string.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "controller/ISensorController.h"
 #include "ispsim.h"
 #include "platform/ia_ioctrl.h"
+#include "storage/SensorFile.h"
 #include "support/ControllerAccess.h"
 #include "support/DeviceFs.h"
 #include "support/RecordingVideoModule.h"
@@ -507,6 +510,37 @@ TEST_F(ParameterApply, FlushWritesNothingWithoutAUserScheme) {
     }
     EXPECT_FALSE(testfs::exists("/mnt/mtd/code/config_file/sensor4.cfg"));
     EXPECT_FALSE(testfs::exists("/mnt/mtd/code/config_file/sensor0.cfg"));
+}
+
+// A save that fails is a failure for the host too, not only a report: the
+// scheme file's name taken by a folder, the folder of the scheme files
+// missing, its temporary's name taken by a folder.
+TEST_F(ParameterApply, FlushReportsAFailedSave) {
+    const char kFile[] = "/mnt/mtd/code/config_file/sensor0.cfg";
+    const struct {
+        const char* name;
+        void (*plant)(const char* file);
+        bool oldFileStays;
+    } kFailures[] = {
+        {"file is a folder", [](const char* file) { ASSERT_EQ(0, mkdir(file, 0755)); }, false},
+        {"folder missing", [](const char*) { testfs::removeFile("/mnt/mtd/code/config_file"); }, false},
+        {"temporary is a folder", [](const char* file) {
+             testfs::writeFile(file, "the saved scheme");
+             ASSERT_EQ(0, mkdir((std::string(file) + ".tmp").c_str(), 0755));
+         }, true},
+    };
+    for (const auto& failure : kFailures) {
+        SCOPED_TRACE(failure.name);
+        std::filesystem::remove_all("/mnt/mtd/code/config_file");
+        ASSERT_EQ(0, mkdir("/mnt/mtd/code/config_file", 0755));
+        testfs::removeFile("/mnt/mtd/log/SensorError.log");
+        failure.plant(kFile);
+        EXPECT_EQ(SENSOR_SAVE_FAILED, c->flush());
+        EXPECT_NE(std::string::npos, testfs::errorLog().find("~~~Assertion failed."));
+        if (failure.oldFileStays) {
+            EXPECT_EQ("the saved scheme", testfs::readFile(kFile));
+        }
+    }
 }
 
 TEST_F(ParameterApply, FlushRefusesAnInvalidTimeWindow) {
