@@ -2,17 +2,39 @@
 // library's detail look-up and the framework's splitter doing the reading.
 #include "files/DiversityFields.h"
 
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
 #include <algorithm>
+#include <vector>
 
 #include <tinyxml.h>
 
 #include "config/StyleMerge.h"
 #include "files/StyleCheck.h"
+#include "platform/ModuleConfigure.h"
 #include "platform/StringHandler.h"
 
 namespace {
 
 const char kConditionSeparator[] = ",";
+const char kModuleElement[] = "module";
+const char kDetailElement[] = "detail";
+const char kTempSuffix[] = ".torvane-new";
+
+bool fail(std::string* error, const std::string& text) {
+    if (error) *error = text;
+    return false;
+}
+
+// A module's hardware attributes, when present, must be the machine's (the
+// host's parser picks the first module that agrees).
+bool moduleApplies(const TiXmlElement& module, const std::string& model, const std::string& code) {
+    const char* m = module.Attribute("hardwareModel");
+    const char* c = module.Attribute("hardwareCode");
+    return (m == NULL || model == m) && (c == NULL || code == c);
+}
 
 // The value the library reads for field name in detail.
 DetailValue readField(const std::string& detail, const std::string& name) {
@@ -94,4 +116,46 @@ bool setDetailField(std::string& detail, const std::string& name, const DetailVa
 
 std::string detailChoiceText(const std::string& name, const DetailValue& value) {
     return value ? name + "=" + *value : name + " absent";
+}
+
+bool readModuleDetail(const std::string& path, const std::string& model, const std::string& code,
+                      std::string& detail, std::string* error) {
+    std::vector<ModuleConfigure> modules;
+    if (!ModuleConfigureParser::parse(path, model, code, modules))
+        return fail(error, path + ": not a module configuration (<moduleConfig><module id=...>)");
+    if (modules.empty()) return fail(error, path + ": no module for hardware model " + model + ", code " + code);
+    detail = modules[0].getDetail();
+    return true;
+}
+
+bool writeModuleDetail(const std::string& path, const std::string& model, const std::string& code,
+                       const std::string& detail, std::string* error) {
+    std::string before;
+    if (!readModuleDetail(path, model, code, before, error)) return false;
+    TiXmlDocument doc;
+    if (!doc.LoadFile(path.c_str())) return fail(error, path + ": cannot read: " + doc.ErrorDesc());
+    TiXmlElement* module = doc.RootElement() ? doc.RootElement()->FirstChildElement(kModuleElement) : NULL;
+    while (module && !moduleApplies(*module, model, code)) module = module->NextSiblingElement(kModuleElement);
+    if (module == NULL) return fail(error, path + ": no module for hardware model " + model + ", code " + code);
+    TiXmlElement* element = module->FirstChildElement(kDetailElement);
+    if (element == NULL) element = module->InsertEndChild(TiXmlElement(kDetailElement))->ToElement();
+    element->Clear();
+    element->InsertEndChild(TiXmlText(detail));
+
+    const std::string temp = path + kTempSuffix;
+    std::string after;
+    if (!doc.SaveFile(temp.c_str())) {
+        remove(temp.c_str());
+        return fail(error, temp + ": cannot write: " + strerror(errno));
+    }
+    if (!readModuleDetail(temp, model, code, after, error) || after != detail) {
+        remove(temp.c_str());
+        return fail(error, path + ": the detail text " + detail + " does not read back");
+    }
+    if (rename(temp.c_str(), path.c_str()) != 0) {
+        const std::string reason = strerror(errno);
+        remove(temp.c_str());
+        return fail(error, path + ": cannot replace: " + reason);
+    }
+    return true;
 }

@@ -51,4 +51,18 @@ bool setDetailField(std::string& detail, const std::string& name, const DetailVa
 // "name=value", or "name absent".
 std::string detailChoiceText(const std::string& name, const DetailValue& value);
 
+// The module configuration document at `path` (a device's
+// "/hd1/moduleConfig/moduleConfig.xml", or that file below a device or
+// state folder): the detail text of the module that the machine with
+// hardware model and code `model` and `code` uses (the first that applies,
+// as the host's parser picks it). False with the reason in *error.
+bool readModuleDetail(const std::string& path, const std::string& model, const std::string& code,
+                      std::string& detail, std::string* error);
+// Replaces that module's detail text by `detail` (the rest of the document
+// kept as the XML library writes it), through a temporary file renamed onto
+// the document, and checks that the host's parser reads it back. False with
+// the document unchanged and the reason in *error.
+bool writeModuleDetail(const std::string& path, const std::string& model, const std::string& code,
+                       const std::string& detail, std::string* error);
+
 #endif
