@@ -20,6 +20,7 @@
 #include "camera/Device.h"
 #include "common/CommandRegistry.h"
 #include "common/JsonText.h"
+#include "config/sensor.h"
 #include "files/DiversityFields.h"
 #include "files/StyleCheck.h"
 #include "files/StyleMatrixPage.h"
@@ -109,17 +110,17 @@ std::vector<std::vector<DetailValue>> combinations(const std::vector<DiversityFi
     for (const auto& values : kept) count *= static_cast<double>(values.size());
     if (count > STYLE_MATRIX_MAX_COMBINATIONS) {
         std::vector<std::string> parts;
-        for (size_t f = 0; f < fields.size(); ++f)
-            parts.push_back(fields[f].name + " (" + std::to_string(kept[f].size()) + ": " +
-                            [&] {
-                                std::vector<std::string> words;
-                                for (const DetailValue& v : kept[f]) words.push_back(choiceWord(v));
-                                return joined(words, " ");
-                            }() +
-                            ")");
+        for (size_t f = 0; f < fields.size(); ++f) {
+            std::vector<std::string> words;
+            for (const DetailValue& v : kept[f]) words.push_back(choiceWord(v));
+            parts.push_back(fields[f].name + " (" + std::to_string(kept[f].size()) + ": " + joined(words, " ") + ")");
+        }
+        // Exact while a double holds the count exactly, else in its own form.
         std::ostringstream line;
-        line << static_cast<unsigned long long>(count) << " combinations of " << joined(parts, ", ")
-             << " are more than " << STYLE_MATRIX_MAX_COMBINATIONS << ": narrow them with --only " << kOnlyForm;
+        if (count < 1e15) line << static_cast<unsigned long long>(count);
+        else line << count;
+        line << " combinations of " << joined(parts, ", ") << " are more than " << STYLE_MATRIX_MAX_COMBINATIONS
+             << ": narrow them with --only " << kOnlyForm;
         throw InputError{line.str()};
     }
     std::vector<std::vector<DetailValue>> all(1);
@@ -143,6 +144,9 @@ std::string detailOf(const std::string& own, const std::vector<DiversityField>& 
         if (!setDetailField(detail, fields[f].name, values[f]))
             throw InputError{"cannot write " + detailChoiceText(fields[f].name, values[f]) + " into the detail text " +
                              detail + " so that the library reads it"};
+    if (detail.size() >= sizeof(ModuleConfig().szDetail))
+        throw InputError{"the detail text " + detail + " is longer than the " +
+                         std::to_string(sizeof(ModuleConfig().szDetail) - 1) + " characters the library keeps"};
     // A later field may have disturbed an earlier one: each must still read as set.
     for (size_t f = 0; f < fields.size(); ++f) {
         std::string again = detail;
