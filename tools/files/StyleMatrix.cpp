@@ -36,6 +36,9 @@ namespace {
 enum { kExitFailedVariant = 1, kExitInput = 2 };
 const int kMaxDefaultJobs = 8;
 
+// What the command's own lines on standard error start with.
+const char kCommand[] = "torvane style-matrix: ";
+
 // How --only names a field's absence (no detail value holds parentheses).
 const char kAbsentWord[] = "(absent)";
 const char kOnlyForm[] = "FIELD=V,...";
@@ -43,6 +46,11 @@ const char kOnlyForm[] = "FIELD=V,...";
 struct InputError {
     std::string line;
 };
+
+int refuse(std::ostream& err, const std::string& line) {
+    err << kCommand << line << '\n';
+    return kExitInput;
+}
 
 std::string choiceWord(const DetailValue& value) { return value ? *value : kAbsentWord; }
 
@@ -173,7 +181,7 @@ char ruleMark(int fired) { return fired > 0 ? '*' : fired == 0 ? '.' : '?'; }
 
 void writeText(const MatrixTable& table, std::ostream& out) {
     const size_t n = table.columns.size();
-    out << "torvane style-matrix: device " << table.device << ", " << n << (n == 1 ? " variant" : " variants")
+    out << kCommand << "device " << table.device << ", " << n << (n == 1 ? " variant" : " variants")
         << " of " << table.fields.size() << (table.fields.size() == 1 ? " field" : " fields")
         << ", each a fresh start-up\n";
     out << "fields and the values the rules test (* the device's own):\n";
@@ -328,7 +336,7 @@ public:
     void operator()(size_t done, size_t) {
         if (!m_shown) return;
         m_drawn = true;
-        m_err << "\rtorvane style-matrix: " << m_before + done << "/" << m_total << " variants run" << std::flush;
+        m_err << '\r' << kCommand << m_before + done << "/" << m_total << " variants run" << std::flush;
     }
 
 private:
@@ -406,16 +414,14 @@ int runStyleMatrix(const StyleMatrixOptions& options, std::ostream& out, std::os
         for (size_t c = 0, next = 0; c < details.size(); ++c)
             outcomes.push_back(table.columns[c].own && details[c] == own ? reference : ran[next++]);
     } catch (const InputError& e) {
-        err << "torvane style-matrix: " << e.line << '\n';
-        return kExitInput;
+        return refuse(err, e.line);
     }
 
     fillMatrix(table, outcomes);
     try {
         if (!options.html.empty()) writeWhole(options.html, styleMatrixPage(table));
     } catch (const InputError& e) {
-        err << "torvane style-matrix: " << e.line << '\n';
-        return kExitInput;
+        return refuse(err, e.line);
     }
     if (options.json) writeJson(table, out);
     else writeText(table, out);
@@ -459,8 +465,7 @@ void addStyleMatrixCommand(CLI::App& app) {
         if (variantOption->count() > 0) {
             std::string folder, error;
             if (!emudevice::find(options.device, emudevice::executablePath(), folder, &error)) {
-                std::cerr << "torvane style-matrix: " << error << '\n';
-                status = kExitInput;
+                status = refuse(std::cerr, error);
             } else {
                 status = runVariant(folder, variant, std::cout, std::cerr);
             }
