@@ -4,9 +4,10 @@ find_package(PkgConfig REQUIRED)
 find_path(TINYXML_INCLUDE_DIR tinyxml.h REQUIRED)
 if(TORVANE_CAMERA)
   # The camera build links TinyXML in: Debian's static archive of the same
-  # release as the shared library of the PC build, position-independent on
-  # armhf and armel and placed in a shared object only with its symbols
-  # made local (cmake/CameraBuild.cmake).
+  # release as the shared library of the PC build. It is position-independent
+  # on armhf and armel; on x86-64 it is not, and links into the shared
+  # library (without text relocations) only because its symbols are made
+  # local there (cmake/CameraBuild.cmake).
   find_library(TINYXML_LIBRARY NAMES libtinyxml.a REQUIRED)
   add_library(tinyxml::tinyxml STATIC IMPORTED)
 else()
