@@ -53,13 +53,15 @@ Check bad(const std::string& error, int status = 400) {
 
 void refuse(httplib::Response& res, const Check& c) { answer(res, c.status, {{"error", c.error}}); }
 
-// A whole decimal number of 32 bits, as text.
+// A whole decimal number of 32 bits, as text: an optional "-" and digits,
+// nothing before or after them (no blank, no "+", no NUL in the text).
 bool parseInt32(const std::string& text, int& value) {
-    if (text.empty()) return false;
-    char* end = NULL;
+    size_t digits = text.compare(0, 1, "-") == 0 ? 1 : 0;
+    if (text.size() == digits || text.find_first_not_of("0123456789", digits) != std::string::npos)
+        return false;
     errno = 0;
-    long long n = strtoll(text.c_str(), &end, 10);
-    if (*end != '\0' || errno != 0 || n < INT32_MIN || n > INT32_MAX) return false;
+    long long n = strtoll(text.c_str(), NULL, 10);
+    if (errno != 0 || n < INT32_MIN || n > INT32_MAX) return false;
     value = static_cast<int>(n);
     return true;
 }
@@ -106,6 +108,16 @@ Check onlyFields(const json& body, const std::set<std::string>& known) {
     return Check();
 }
 
+// Query parameters a route does not know, and a parameter given twice, are
+// refused as the body's fields are: neither is silently passed over.
+Check onlyParams(const httplib::Request& req, const std::set<std::string>& known) {
+    for (auto it = req.params.begin(); it != req.params.end(); ++it) {
+        if (!known.count(it->first)) return bad("unknown parameter \"" + it->first + "\"");
+        if (req.params.count(it->first) > 1) return bad("parameter \"" + it->first + "\" is given more than once");
+    }
+    return Check();
+}
+
 // The channel a request names (its "channel" query parameter or body
 // field), or the device's first channel. With a WebCamera::Hold.
 Check readChannel(WebCamera& camera, const httplib::Request& req, const json* body, int& id) {
@@ -115,6 +127,7 @@ Check readChannel(WebCamera& camera, const httplib::Request& req, const json* bo
     bool given = false;
     std::string shown;
     if (body && body->contains("channel")) {
+        if (req.has_param("channel")) return bad("the channel is given both in the query and in the body");
         given = true;
         shown = (*body)["channel"].dump();
         if (!jsonInt32((*body)["channel"], id)) return bad("channel " + shown + " is not a number");
@@ -303,6 +316,7 @@ httplib::Server::Handler channelPost(WebCamera& camera, std::set<std::string> fi
         json body;
         Check c = readBody(req, body);
         if (c.ok()) c = onlyFields(body, fields);
+        if (c.ok()) c = onlyParams(req, {"channel"});
         WebCamera::Hold hold(camera);
         int id = 0;
         if (c.ok()) c = readChannel(camera, req, &body, id);
@@ -314,9 +328,10 @@ httplib::Server::Handler channelPost(WebCamera& camera, std::set<std::string> fi
 typedef std::function<void(int id, httplib::Response& res)> ChannelGet;
 httplib::Server::Handler channelGet(WebCamera& camera, ChannelGet handle) {
     return [&camera, handle](const httplib::Request& req, httplib::Response& res) {
+        Check c = onlyParams(req, {"channel"});
         WebCamera::Hold hold(camera);
         int id = 0;
-        Check c = readChannel(camera, req, NULL, id);
+        if (c.ok()) c = readChannel(camera, req, NULL, id);
         if (!c.ok()) return refuse(res, c);
         handle(id, res);
     };
@@ -327,7 +342,9 @@ httplib::Server::Handler channelGet(WebCamera& camera, ChannelGet handle) {
 void addWebApiRoutes(httplib::Server& server, WebCamera& camera) {
     WebCamera* cam = &camera;
 
-    server.Get("/api/device", [cam](const httplib::Request&, httplib::Response& res) {
+    server.Get("/api/device", [cam](const httplib::Request& req, httplib::Response& res) {
+        Check c = onlyParams(req, {});
+        if (!c.ok()) return refuse(res, c);
         WebCamera::Hold hold(*cam);
         MachineInfo info = emuMachineInfo();
         json channels = json::array();
@@ -355,7 +372,8 @@ void addWebApiRoutes(httplib::Server& server, WebCamera& camera) {
 
     server.Get("/api/values", [cam](const httplib::Request& req, httplib::Response& res) {
         std::vector<u32> keys;
-        Check c = readKeys(req, keys);
+        Check c = onlyParams(req, {"channel", "keys"});
+        if (c.ok()) c = readKeys(req, keys);
         WebCamera::Hold hold(*cam);
         int id = 0;
         if (c.ok()) c = readChannel(*cam, req, NULL, id);
@@ -459,7 +477,9 @@ void addWebApiRoutes(httplib::Server& server, WebCamera& camera) {
                           {"facts", e.facts}});
     }));
 
-    server.Get("/api/world", [cam](const httplib::Request&, httplib::Response& res) {
+    server.Get("/api/world", [cam](const httplib::Request& req, httplib::Response& res) {
+        Check c = onlyParams(req, {});
+        if (!c.ok()) return refuse(res, c);
         WebCamera::Hold hold(*cam);
         answer(res, 200, worldState(*cam));
     });
@@ -468,6 +488,7 @@ void addWebApiRoutes(httplib::Server& server, WebCamera& camera) {
         json body;
         std::vector<std::string> lines;
         Check c = readBody(req, body);
+        if (c.ok()) c = onlyParams(req, {});
         if (c.ok()) c = worldCommands(body, lines);
         if (!c.ok()) return refuse(res, c);
         WebCamera::Hold hold(*cam);
@@ -486,8 +507,8 @@ void addWebApiRoutes(httplib::Server& server, WebCamera& camera) {
 
     server.Get("/api/logs", [cam](const httplib::Request& req, httplib::Response& res) {
         int count = 20;
-        Check c;
-        if (req.has_param("count") &&
+        Check c = onlyParams(req, {"channel", "count"});
+        if (c.ok() && req.has_param("count") &&
             (!parseInt32(req.get_param_value("count"), count) || count < 1 || count > kMaxLogCount))
             c = bad("count \"" + req.get_param_value("count") + "\" is not 1.." + std::to_string(kMaxLogCount));
         WebCamera::Hold hold(*cam);

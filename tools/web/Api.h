@@ -1,8 +1,10 @@
 // Api: the JSON API of torvane web, one route per operation of the page.
 // Every request is checked in full before the camera sees it: a route that
-// does not exist, a body that is not a JSON object, a channel, key, value or
-// scheme that is not valid give an HTTP 4xx answer {"error": "..."} that
-// names what was wrong, and nothing is changed.
+// does not exist, a body that is not a JSON object, a field or query
+// parameter the route does not know (or one given twice), a channel, key,
+// value or scheme that is not valid give an HTTP 4xx answer {"error": "..."}
+// that names what was wrong, and nothing is changed. A key, a channel and a
+// count are decimal numbers and nothing else, in the JSON and in the query.
 //
 //   GET  /api/device                      the device and its channels
 //   GET  /api/style?channel=N             {"style": the getUIStyleFile text}

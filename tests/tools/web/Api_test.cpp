@@ -208,6 +208,30 @@ TEST_F(WebApiTest, BadRequestsAreRefusedAndChangeNothing) {
         {"GET", "/api/values?keys=34&channel=7", "", "", 404, "no channel 7"},
         {"GET", "/api/style?channel=x", "", "", 400, "channel \"x\" is not a number"},
         {"GET", "/api/logs?count=0", "", "", 400, "count \"0\""},
+        // A key, a channel and a count are decimal numbers and nothing else:
+        // no blank, sign or NUL before or after the digits.
+        {"POST", "/api/values", "{\"values\": {\" 34\": 50}}", kJsonType, 400, "key \" 34\" is not a number"},
+        {"POST", "/api/values", "{\"values\": {\"34 \": 50}}", kJsonType, 400, "key \"34 \" is not a number"},
+        {"POST", "/api/values", "{\"values\": {\"+34\": 50}}", kJsonType, 400, "key \"+34\" is not a number"},
+        {"POST", "/api/values", "{\"values\": {\"34\\u0000\": 50}}", kJsonType, 400, "is not a number"},
+        {"POST", "/api/values", "{\"values\": {\"0x22\": 50}}", kJsonType, 400, "key \"0x22\" is not a number"},
+        {"GET", "/api/values?channel=1&keys=34%00", "", "", 400, "is not a number"},
+        {"GET", "/api/values?keys=%2034", "", "", 400, "key \" 34\" is not a number"},
+        {"GET", "/api/values?keys=34,,2337", "", "", 400, "key \"\" is not a number"},
+        {"GET", "/api/values?keys=34&channel=%201", "", "", 400, "channel \" 1\" is not a number"},
+        {"GET", "/api/style?channel=1%00", "", "", 400, "is not a number"},
+        {"GET", "/api/style?channel=+1", "", "", 400, "is not a number"},
+        {"GET", "/api/logs?count=%205", "", "", 400, "count \" 5\""},
+        {"GET", "/api/logs?count=5%00", "", "", 400, "is not 1..1000"},
+        // Query parameters are checked as the body's fields are.
+        {"GET", "/api/values?keys=34&chanel=2", "", "", 400, "unknown parameter \"chanel\""},
+        {"GET", "/api/values?keys=34&keys=99999", "", "", 400, "\"keys\" is given more than once"},
+        {"GET", "/api/why?channel=1&channel=2", "", "", 400, "\"channel\" is given more than once"},
+        {"GET", "/api/world?dayNight=night", "", "", 400, "unknown parameter \"dayNight\""},
+        {"GET", "/api/device?x", "", "", 400, "unknown parameter \"x\""},
+        {"POST", "/api/scheme?channel=1", "{\"channel\": 1, \"scheme\": 1}", kJsonType, 400, "both in the query and in the body"},
+        {"POST", "/api/mode?mode=0", "{\"mode\": 0}", kJsonType, 400, "unknown parameter \"mode\""},
+        {"POST", "/api/world?speed=2", "{\"speed\": 2}", kJsonType, 400, "unknown parameter \"speed\""},
     };
     std::string styleBefore = get("/api/style")["style"];
     ispsim::clearLog();
