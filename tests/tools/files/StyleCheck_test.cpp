@@ -241,3 +241,41 @@ TEST_F(StyleCheck, BadInputGivesOneLineNamingItAndStatus2) {
 }
 
 }  // namespace
+
+// The inputs of a device tree at the device paths, as torvane web reads the
+// documents in force: each fault names its file, and its line where it has one.
+TEST_F(StyleCheck, DeviceInputsNameTheFaultyFileAndLine) {
+    const std::string module = kModuleConfigFile;
+    const std::string diversity = "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string file;
+        int line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"malformed detail", [&] {
+             std::string text = testfs::readFile(module);
+             testfs::writeFile(module, text.replace(text.find("(max_scheme=4)"), 14, "max_scheme=4"));
+         }, module, 0, "malformed detail text"},
+        {"broken diversity", [&] { testfs::writeFile(diversity, "<A x=\"1\">\n<Delete tab_key=\"lens\">\n</A>\n"); },
+         diversity, 3, "malformed XML"},
+        {"missing machine information", [] { testfs::removeFile(kMachineInfoFile); },
+         kMachineInfoFile, 0, "cannot read machine information"},
+    };
+    for (const Case& c : cases) {
+        testfs::installDevice("camera");
+        StyleInputs inputs;
+        StyleInputFault fault;
+        ASSERT_TRUE(readDeviceStyleInputs("", 1, inputs, fault)) << fault.text();
+        EXPECT_EQ("/hd1/moduleConfig/sensorConfig/style/Style.xml", inputs.stylePath);
+        EXPECT_EQ(diversity, inputs.diversityPath);
+        EXPECT_EQ("(max_scheme=4)(isInfrared=1)(lens=motor)(sensor_num=1)", inputs.detail);
+        c.change();
+        EXPECT_FALSE(readDeviceStyleInputs("", 1, inputs, fault)) << c.what;
+        EXPECT_EQ(c.file, fault.file) << c.what;
+        EXPECT_EQ(c.line, fault.line) << c.what;
+        EXPECT_NE(std::string::npos, fault.message.find(c.message)) << c.what << ": " << fault.text();
+    }
+}
