@@ -337,6 +337,26 @@ httplib::Server::Handler channelGet(WebCamera& camera, ChannelGet handle) {
     };
 }
 
+json findingJson(const WebFinding& f) {
+    static const char* const kSeverity[] = {"error", "warning", "note"};
+    return {{"channel", f.channel},
+            {"file", f.finding.file},
+            {"line", f.finding.line},
+            {"severity", kSeverity[static_cast<int>(f.finding.severity)]},
+            {"message", f.finding.message},
+            {"text", formatFinding(f.finding)},
+            {"tab", f.tab},
+            {"key", f.key}};
+}
+
+// The findings of channel id's documents (and those of every channel).
+json findingsOf(const std::vector<WebFinding>& findings, int id) {
+    json list = json::array();
+    for (const WebFinding& f : findings)
+        if (f.channel == id || f.channel == 0) list.push_back(findingJson(f));
+    return list;
+}
+
 }  // namespace
 
 void addWebApiRoutes(httplib::Server& server, WebCamera& camera) {
@@ -463,6 +483,21 @@ void addWebApiRoutes(httplib::Server& server, WebCamera& camera) {
         if (!body.contains("confirm") || body["confirm"] != true)
             return refuse(res, bad("a factory reset removes every scheme file; confirm it with \"confirm\": true"));
         runCommand(*cam, res, id, "factory-reset", true);
+    }));
+
+    server.Get("/api/findings", channelGet(camera, [cam](int id, httplib::Response& res) {
+        const StyleDocuments& docs = cam->documents();
+        json documents = json::array();
+        for (size_t i = 0; i < docs.inputs.size(); ++i)
+            if (docs.channels[i] == id) documents = {docs.inputs[i].stylePath, docs.inputs[i].diversityPath};
+        answer(res, 200, {{"channel", id},
+                          {"watching", cam->watching()},
+                          {"checks", cam->checks()},
+                          {"restarts", cam->restarts()},
+                          {"documents", documents},
+                          {"files", docs.files},
+                          {"findings", findingsOf(docs.findings, id)},
+                          {"refused", findingsOf(cam->refused(), id)}});
     }));
 
     server.Get("/api/why", channelGet(camera, [cam](int id, httplib::Response& res) {

@@ -1,6 +1,8 @@
-// WebCamera: the session behind the page and the lock around it.
+// WebCamera: the session behind the page and the lock around it, and the
+// restarts on changed device files.
 #include "web/Camera.h"
 
+#include <ostream>
 #include <thread>
 
 #include "controller/SchemeView.h"
@@ -12,16 +14,63 @@ WebCamera::Hold::Hold(WebCamera& camera) : m_guard(camera.m_lock) {
         ch.video->setHostThread(std::this_thread::get_id());
 }
 
-WebCamera::WebCamera(const EmuSetup& setup) : m_session(setup, m_out), m_nRevision(0) {}
+WebCamera::WebCamera(const EmuSetup& setup, const std::string& root)
+    : m_session(setup, m_out), m_nRevision(0), m_root(root) {}
 
 WebCamera::~WebCamera() { stop(); }
 
 bool WebCamera::start(std::string* error) {
     std::lock_guard<std::mutex> hold(m_lock);
+    // Read before the start-up reads them: a change from here on is a change.
+    m_inForce = readStyleDocuments(m_root, m_session.setup().channels);
     m_out.str("");
     bool ok = m_session.start() && !m_session.channels().empty();
     if (!ok) *error = m_out.str().empty() ? "the camera did not start" : m_out.str();
+    // The rules read the ISP's lists, which the power-on has just configured.
+    if (ok) checkStyleDocuments(m_inForce);
     return ok;
+}
+
+void WebCamera::log(const std::string& line) {
+    if (m_pLog) *m_pLog << "[web] " << line << '\n' << std::flush;
+}
+
+bool WebCamera::restartOn(StyleDocuments documents, const std::string& why) {
+    m_inForce = std::move(documents);
+    m_refused.clear();
+    ++m_nRestarts;
+    m_out.str("");
+    bool ok = m_session.restart() && !m_session.channels().empty();
+    std::string lines = m_out.str();
+    m_out.str("");
+    log("restart " + std::to_string(m_nRestarts) + " (" + why + "): " +
+        (ok ? "uinit and init of every channel, scheme files kept" : "the camera did not start: " + lines));
+    changed();
+    return ok;
+}
+
+std::vector<std::string> WebCamera::reloadDocuments() {
+    Hold hold(*this);
+    StyleDocuments now = readStyleDocuments(m_root, m_session.setup().channels);
+    ++m_nChecks;
+    std::vector<std::string> files = now.files;
+    if (now.contents == m_inForce.contents) {
+        // Written again as it was, or put back after a change that was not used.
+        m_refused.clear();
+        return files;
+    }
+    checkStyleDocuments(now);
+    if (now.usable()) {
+        restartOn(std::move(now), "the device files changed");
+        return files;
+    }
+    m_refused = now.findings;
+    for (const WebFinding& f : m_refused)
+        if (f.finding.severity == Severity::Error) {
+            log("the change is not used, the camera runs on as it was: " + formatFinding(f.finding));
+            break;
+        }
+    return files;
 }
 
 void WebCamera::stop() {
@@ -50,6 +99,8 @@ WebCamera::Snapshot WebCamera::snapshot() {
     std::lock_guard<std::mutex> hold(m_lock);
     Snapshot snap;
     snap.revision = m_nRevision;
+    snap.starts = m_session.powerOns();
+    snap.checks = m_nChecks;
     for (EmuSession::Channel& ch : m_session.channels()) {
         snap.schemes.push_back(SensorSchemeView::state(*ch.controller).curScheme);
         int32_t state = 0;

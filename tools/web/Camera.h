@@ -4,6 +4,13 @@
 // and its controllers are driven by one request at a time, as the host's
 // single thread drives them on the camera. The sensor threads run beside it
 // as they always do.
+//
+// It also keeps the device files start-up read (StyleDocuments) and what
+// style-check found in them. A change of those files (seen by --watch, or
+// written by the variant panel) is checked first: when the files are usable
+// the camera restarts on them (the session's restart: uinit of every
+// channel, ISP power cycle, init; the scheme files stay), otherwise it runs
+// on as it was and the change's findings are kept for the page.
 #ifndef TORVANE_TOOLS_WEB_CAMERA_H
 #define TORVANE_TOOLS_WEB_CAMERA_H
 
@@ -14,15 +21,20 @@
 #include <vector>
 
 #include "camera/Session.h"
+#include "web/StyleDocuments.h"
 
 class WebCamera {
 public:
-    explicit WebCamera(const EmuSetup& setup);
+    // root: the device tree whose files start-up reads (a state folder), ""
+    // for the device paths themselves.
+    explicit WebCamera(const EmuSetup& setup, const std::string& root = "");
     ~WebCamera();
 
-    // Powers the camera on; false (with the reason in *error) when the
-    // session could not start.
+    // Reads the device files and powers the camera on; false (with the
+    // reason in *error) when the session could not start.
     bool start(std::string* error);
+    // Where the command's own lines go ("[web] restarted ..."); NULL nowhere.
+    void setLog(std::ostream* log) { m_pLog = log; }
     // uinit of every channel; safe to call twice.
     void stop();
 
@@ -44,15 +56,39 @@ public:
     // reported an error (the error line is then the text).
     bool command(int id, const std::string& line, std::string& text);
 
+    // The files start-up read for the camera running now, and the findings
+    // of the last change that was not used (none: the last change was used).
+    const StyleDocuments& documents() const { return m_inForce; }
+    const std::vector<WebFinding>& refused() const { return m_refused; }
+    const std::string& root() const { return m_root; }
+    // Whether the device files are watched (--watch), for the page.
+    void setWatching(bool watching) { m_bWatching = watching; }
+    bool watching() const { return m_bWatching; }
+    // Changes checked, and restarts they made.
+    unsigned checks() const { return m_nChecks; }
+    unsigned restarts() const { return m_nRestarts; }
+    // Restarts on documents already read and checked (usable): the variant
+    // panel's change.
+    bool restartOn(StyleDocuments documents, const std::string& why);
+
+    // Reads the device files again and restarts when they changed and are
+    // usable (see above). Takes the lock itself; the watch's handler.
+    // Returns the files to watch.
+    std::vector<std::string> reloadDocuments();
+
     // What the open pages watch: a counter that every change made through
-    // the page moves on, and each channel's scheme in force.
+    // the page moves on, each channel's scheme in force, the camera's starts
+    // and the findings' revision.
     void changed() { ++m_nRevision; }
     struct Snapshot {
         unsigned revision = 0;
         std::vector<int> schemes;   // per channel, in channel order
         std::vector<int> dnStates;  // the ISP's day/night state per channel
+        int starts = 0;             // power-ons of the session
+        unsigned checks = 0;        // changes checked
         bool operator==(const Snapshot& o) const {
-            return revision == o.revision && schemes == o.schemes && dnStates == o.dnStates;
+            return revision == o.revision && schemes == o.schemes && dnStates == o.dnStates &&
+                   starts == o.starts && checks == o.checks;
         }
     };
     // Takes the lock itself.
@@ -62,10 +98,19 @@ private:
     WebCamera(const WebCamera&);
     WebCamera& operator=(const WebCamera&);
 
+    void log(const std::string& line);
+
     std::mutex m_lock;
     std::ostringstream m_out;   // the session's lines, read by command()
     EmuSession m_session;
     std::atomic<unsigned> m_nRevision;
+    std::string m_root;
+    std::ostream* m_pLog = NULL;
+    StyleDocuments m_inForce;
+    std::vector<WebFinding> m_refused;
+    unsigned m_nChecks = 0;
+    unsigned m_nRestarts = 0;
+    bool m_bWatching = false;
 };
 
 #endif
