@@ -19,6 +19,8 @@
 #include "common/KeyNames.h"
 #include "camera/SchemeExplain.h"
 #include "web/Camera.h"
+#include "files/StyleCheck.h"
+#include "web/Variant.h"
 #include "controller/SchemeView.h"
 #include "ispsim.h"
 #include "platform/KyDeviceTime.h"
@@ -357,6 +359,50 @@ json findingsOf(const std::vector<WebFinding>& findings, int id) {
     return list;
 }
 
+json detailValueJson(const DetailValue& value) { return value ? json(*value) : json(nullptr); }
+
+json variantJson(WebCamera& camera) {
+    WebVariant variant = variantOf(camera.documents(), camera.firstDetail());
+    json fields = json::array();
+    for (size_t i = 0; i < variant.fields.size(); ++i) {
+        json choices = json::array();
+        for (const DetailValue& choice : variant.choices[i]) choices.push_back(detailValueJson(choice));
+        fields.push_back({{"name", variant.fields[i].name},
+                          {"value", detailValueJson(variant.fields[i].own)},
+                          {"choices", choices}});
+    }
+    json body = {{"file", camera.root() + kModuleConfigFile}, {"detail", variant.detail}, {"fields", fields},
+                 {"restarts", camera.restarts()}};
+    if (!variant.error.empty()) body["error"] = variant.error;
+    return body;
+}
+
+// The detail text of the variant a request chooses: {"field": NAME, "value":
+// one of the field's choices (null: the field left out)}.
+Check variantDetail(const json& body, const WebVariant& variant, std::string& detail) {
+    if (!variant.error.empty()) return bad(variant.error, 409);
+    if (!body.contains("field") || !body["field"].is_string()) return bad("\"field\" is missing or not a text");
+    if (!body.contains("value") || !(body["value"].is_string() || body["value"].is_null()))
+        return bad("\"value\" is missing or neither a text nor null (the field left out)");
+    const std::string name = body["field"];
+    const DetailValue value = body["value"].is_null() ? DetailValue() : DetailValue(body["value"].get<std::string>());
+    std::string names, shown;
+    for (size_t i = 0; i < variant.fields.size(); ++i) {
+        names += (names.empty() ? "" : ", ") + variant.fields[i].name;
+        if (variant.fields[i].name != name) continue;
+        for (const DetailValue& choice : variant.choices[i]) {
+            shown += (shown.empty() ? "" : ", ") + detailChoiceText(name, choice);
+            if (choice != value) continue;
+            detail = variant.detail;
+            if (!setDetailField(detail, name, value))
+                return bad("the library would not read " + detailChoiceText(name, value) + " from the detail text");
+            return Check();
+        }
+        return bad(detailChoiceText(name, value) + " is not a value the diversity rules test; choose " + shown);
+    }
+    return bad("no rule tests the detail field \"" + name + "\"; the rules test " + (names.empty() ? "none" : names));
+}
+
 }  // namespace
 
 void addWebApiRoutes(httplib::Server& server, WebCamera& camera) {
@@ -489,7 +535,7 @@ void addWebApiRoutes(httplib::Server& server, WebCamera& camera) {
         const StyleDocuments& docs = cam->documents();
         json documents = json::array();
         for (size_t i = 0; i < docs.inputs.size(); ++i)
-            if (docs.channels[i] == id) documents = {docs.inputs[i].stylePath, docs.inputs[i].diversityPath};
+            if (docs.channels[i].id == id) documents = {docs.inputs[i].stylePath, docs.inputs[i].diversityPath};
         answer(res, 200, {{"channel", id},
                           {"watching", cam->watching()},
                           {"checks", cam->checks()},
@@ -499,6 +545,40 @@ void addWebApiRoutes(httplib::Server& server, WebCamera& camera) {
                           {"findings", findingsOf(docs.findings, id)},
                           {"refused", findingsOf(cam->refused(), id)}});
     }));
+
+    server.Get("/api/variant", [cam](const httplib::Request& req, httplib::Response& res) {
+        Check c = onlyParams(req, {});
+        if (!c.ok()) return refuse(res, c);
+        WebCamera::Hold hold(*cam);
+        answer(res, 200, variantJson(*cam));
+    });
+
+    server.Post("/api/variant", [cam](const httplib::Request& req, httplib::Response& res) {
+        json body;
+        Check c = readBody(req, body);
+        if (c.ok()) c = onlyFields(body, {"field", "value"});
+        if (c.ok()) c = onlyParams(req, {});
+        WebCamera::Hold hold(*cam);
+        std::string detail;
+        const WebVariant variant = variantOf(cam->documents(), cam->firstDetail());
+        if (c.ok()) c = variantDetail(body, variant, detail);
+        if (!c.ok()) return refuse(res, c);
+        std::vector<WebFinding> findings;
+        std::string error;
+        if (detail == variant.detail) {
+            json reply = variantJson(*cam);
+            reply["message"] = "the camera runs as this variant already";
+            return answer(res, 200, reply);
+        }
+        if (!cam->restartAsVariant(detail, &findings, &error)) {
+            json list = json::array();
+            for (const WebFinding& f : findings) list.push_back(findingJson(f));
+            return answer(res, 409, {{"error", error}, {"findings", list}});
+        }
+        json reply = variantJson(*cam);
+        reply["message"] = "restarted as " + detail;
+        answer(res, 200, reply);
+    });
 
     server.Get("/api/why", channelGet(camera, [cam](int id, httplib::Response& res) {
         cam->session().selectChannel(id);

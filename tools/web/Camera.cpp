@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "controller/SchemeView.h"
+#include "files/DiversityFields.h"
+#include "files/StyleCheck.h"
 #include "ispsim.h"
 #include "platform/ia_ioctrl.h"
 
@@ -21,14 +23,26 @@ WebCamera::~WebCamera() { stop(); }
 
 bool WebCamera::start(std::string* error) {
     std::lock_guard<std::mutex> hold(m_lock);
-    // Read before the start-up reads them: a change from here on is a change.
-    m_inForce = readStyleDocuments(m_root, m_session.setup().channels);
     m_out.str("");
     bool ok = m_session.start() && !m_session.channels().empty();
     if (!ok) *error = m_out.str().empty() ? "the camera did not start" : m_out.str();
-    // The rules read the ISP's lists, which the power-on has just configured.
-    if (ok) checkStyleDocuments(m_inForce);
+    if (ok) readInForce();
+    if (ok && m_firstDetail.empty() && !m_inForce.inputs.empty()) m_firstDetail = m_inForce.inputs[0].detail;
     return ok;
+}
+
+std::vector<StyleChannel> WebCamera::styleChannels() {
+    std::vector<StyleChannel> channels;
+    for (const EmuSession::Channel& ch : m_session.channels()) channels.push_back({ch.id, ch.camera()});
+    return channels;
+}
+
+// The documents of the controllers that run now (which documents a channel
+// reads is known once its controller runs), checked: the rules read the
+// ISP's lists, which the power-on has configured.
+void WebCamera::readInForce() {
+    m_inForce = readStyleDocuments(m_root, styleChannels());
+    checkStyleDocuments(m_inForce);
 }
 
 void WebCamera::log(const std::string& line) {
@@ -43,15 +57,51 @@ bool WebCamera::restartOn(StyleDocuments documents, const std::string& why) {
     bool ok = m_session.restart() && !m_session.channels().empty();
     std::string lines = m_out.str();
     m_out.str("");
+    // A new machine information can give a channel other documents.
+    if (ok && !(styleChannels() == m_inForce.channels)) readInForce();
     log("restart " + std::to_string(m_nRestarts) + " (" + why + "): " +
         (ok ? "uinit and init of every channel, scheme files kept" : "the camera did not start: " + lines));
     changed();
     return ok;
 }
 
+bool WebCamera::restartAsVariant(const std::string& detail, std::vector<WebFinding>* findings,
+                                 std::string* error) {
+    StyleDocuments candidate = readStyleDocuments(m_root, styleChannels());
+    for (StyleInputs& inputs : candidate.inputs) inputs.detail = detail;
+    checkStyleDocuments(candidate);
+    if (!candidate.usable()) {
+        *findings = candidate.findings;
+        *error = "the variant " + detail + " is not usable (see its findings); nothing was written";
+        return false;
+    }
+    MachineInfo info;
+    const std::string infoPath = m_root + kMachineInfoFile;
+    if (!SystemInfoParser::parseMachineInfo(infoPath, info)) {
+        *error = infoPath + ": cannot read machine information";
+        return false;
+    }
+    if (!writeModuleDetail(m_root + kModuleConfigFile, info.getHardwareModel(), info.getHardwareCode(), detail,
+                           error))
+        return false;
+    StyleDocuments now = readStyleDocuments(m_root, styleChannels());
+    checkStyleDocuments(now);
+    if (!now.usable()) {
+        // Changed again in the meantime: as the watch treats a change.
+        m_refused = now.findings;
+        *findings = now.findings;
+        *error = "the device files changed while the variant was written; the camera runs on as it was";
+        changed();
+        return false;
+    }
+    if (restartOn(std::move(now), "variant " + detail)) return true;
+    *error = "the camera did not start as the variant " + detail;
+    return false;
+}
+
 std::vector<std::string> WebCamera::reloadDocuments() {
     Hold hold(*this);
-    StyleDocuments now = readStyleDocuments(m_root, m_session.setup().channels);
+    StyleDocuments now = readStyleDocuments(m_root, styleChannels());
     ++m_nChecks;
     std::vector<std::string> files = now.files;
     if (now.contents == m_inForce.contents) {

@@ -61,15 +61,21 @@ public:
     const StyleDocuments& documents() const { return m_inForce; }
     const std::vector<WebFinding>& refused() const { return m_refused; }
     const std::string& root() const { return m_root; }
+    // The module's detail text when the camera first started.
+    const std::string& firstDetail() const { return m_firstDetail; }
     // Whether the device files are watched (--watch), for the page.
     void setWatching(bool watching) { m_bWatching = watching; }
     bool watching() const { return m_bWatching; }
     // Changes checked, and restarts they made.
     unsigned checks() const { return m_nChecks; }
     unsigned restarts() const { return m_nRestarts; }
-    // Restarts on documents already read and checked (usable): the variant
-    // panel's change.
-    bool restartOn(StyleDocuments documents, const std::string& why);
+    // The variant panel's change (with a Hold): the documents with detail
+    // text `detail` are checked first; usable, it is written into the
+    // module configuration below root (the state folder, never the sample
+    // device) and the camera restarts as that variant. False with the
+    // reason in *error (and the findings that stop it in *findings), and
+    // nothing written, when it is not usable or cannot be written.
+    bool restartAsVariant(const std::string& detail, std::vector<WebFinding>* findings, std::string* error);
 
     // Reads the device files again and restarts when they changed and are
     // usable (see above). Takes the lock itself; the watch's handler.
@@ -99,6 +105,9 @@ private:
     WebCamera& operator=(const WebCamera&);
 
     void log(const std::string& line);
+    bool restartOn(StyleDocuments documents, const std::string& why);
+    std::vector<StyleChannel> styleChannels();
+    void readInForce();
 
     std::mutex m_lock;
     std::ostringstream m_out;   // the session's lines, read by command()
@@ -111,6 +120,7 @@ private:
     unsigned m_nChecks = 0;
     unsigned m_nRestarts = 0;
     bool m_bWatching = false;
+    std::string m_firstDetail;
 };
 
 #endif

@@ -92,16 +92,16 @@ bool StyleDocuments::usable() const {
     return true;
 }
 
-StyleDocuments readStyleDocuments(const std::string& root, const std::vector<int>& channels) {
+StyleDocuments readStyleDocuments(const std::string& root, const std::vector<StyleChannel>& channels) {
     StyleDocuments documents;
     documents.channels = channels;
     addFile(documents, root + kMachineInfoFile);
     addFile(documents, root + kModuleConfigFile);
     documents.readable = true;
-    for (int channel : channels) {
+    for (const StyleChannel& channel : channels) {
         StyleInputs inputs;
         StyleInputFault fault;
-        bool ok = readDeviceStyleInputs(root, channel, inputs, fault);
+        bool ok = readDeviceStyleInputs(root, channel.camera, inputs, fault);
         addFile(documents, inputs.stylePath);
         addFile(documents, inputs.diversityPath);
         documents.inputs.push_back(inputs);
@@ -129,7 +129,7 @@ void checkStyleDocuments(StyleDocuments& documents) {
         const StyleInputs& inputs = documents.inputs[i];
         for (const Finding& f : checkStyle(inputs).findings) {
             WebFinding finding;
-            finding.channel = documents.channels[i];
+            finding.channel = documents.channels[i].id;
             finding.finding = f;
             const bool style = f.file == inputs.stylePath;
             place(finding, style ? inputs.styleText : inputs.diversityText, style);

@@ -23,11 +23,18 @@ struct WebFinding {
     std::string key;       // id of the control it is about; "" none
 };
 
+// A channel of the camera and the camera id its controller runs as.
+struct StyleChannel {
+    int id;
+    int camera;
+    bool operator==(const StyleChannel& o) const { return id == o.id && camera == o.camera; }
+};
+
 struct StyleDocuments {
     std::vector<std::string> files;      // every file read (the watch's list)
     std::string contents;                // all of them as read, to tell a change
     bool readable = false;               // every file read and parsed well
-    std::vector<int> channels;
+    std::vector<StyleChannel> channels;
     std::vector<StyleInputs> inputs;     // per channel, when readable
     std::vector<WebFinding> findings;    // the read fault, or the rules' findings
 
@@ -37,7 +44,7 @@ struct StyleDocuments {
 
 // Reads the files for the channels below root (a state folder; "" the
 // device paths). A fault of one of them is the one finding, an error.
-StyleDocuments readStyleDocuments(const std::string& root, const std::vector<int>& channels);
+StyleDocuments readStyleDocuments(const std::string& root, const std::vector<StyleChannel>& channels);
 
 // Runs style-check's rules on documents read well: inside the sandbox, with
 // the ISP stand-in configured (the camera's own ISP: the rules only read it).
