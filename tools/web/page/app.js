@@ -297,6 +297,43 @@ async function loadFindings() {
   $("findings-refused").hidden = reply.refused.length === 0;
 }
 
+// --- module variants ---
+
+const ABSENT = "(absent)";
+
+async function loadVariant() {
+  const reply = await api("/api/variant");
+  $("variant-detail").textContent = reply.error || reply.detail + " in " + reply.file;
+  const box = $("variant-fields");
+  box.textContent = "";
+  for (const field of reply.fields || []) {
+    const label = document.createElement("label");
+    label.textContent = field.name + " ";
+    const select = document.createElement("select");
+    select.id = "variant-" + field.name;
+    for (const choice of field.choices) {
+      const option = document.createElement("option");
+      option.value = choice === null ? ABSENT : choice;
+      option.textContent = choice === null ? ABSENT : choice;
+      select.appendChild(option);
+    }
+    select.value = field.value === null ? ABSENT : field.value;
+    select.onchange = () => chooseVariant(field.name, select.value === ABSENT ? null : select.value);
+    label.appendChild(select);
+    box.appendChild(label);
+  }
+}
+
+async function chooseVariant(name, value) {
+  say($("variant-message"), "restarting as " + name + "=" + value + "…", false);
+  const reply = await api("/api/variant", { field: name, value });
+  const findings = (reply.findings || []).filter((f) => f.severity === "error").map((f) => f.text);
+  say($("variant-message"), [reply.error || reply.message].concat(findings).join("\n"), reply.httpStatus !== 200);
+  // A restart redraws the page through the events; a refusal shows the
+  // variant in force again.
+  if (reply.httpStatus !== 200) await loadVariant();
+}
+
 // --- the world and the panels ---
 
 async function world(body) {
@@ -327,7 +364,7 @@ async function loadChannel() {
   if (style.error) { $("controls").textContent = style.error; return; }
   drawStyle(style.style);
   await refresh();
-  await loadFindings();
+  await Promise.all([loadFindings(), loadVariant()]);
 }
 
 function listen() {
