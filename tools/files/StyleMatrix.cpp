@@ -315,18 +315,21 @@ void writeWhole(const std::string& path, const std::string& text) {
 
 class Progress {
 public:
-    Progress(bool shown, std::ostream& err) : m_shown(shown), m_err(err) {}
+    // `before` variants ran already, of `total`.
+    Progress(bool shown, size_t before, size_t total, std::ostream& err)
+        : m_shown(shown), m_before(before), m_total(total), m_err(err) {}
     ~Progress() {
         if (m_shown && m_drawn) m_err << "\r\033[K" << std::flush;
     }
-    void operator()(size_t done, size_t total) {
+    void operator()(size_t done, size_t) {
         if (!m_shown) return;
         m_drawn = true;
-        m_err << "\rtorvane style-matrix: " << done << "/" << total << " variants started" << std::flush;
+        m_err << "\rtorvane style-matrix: " << m_before + done << "/" << m_total << " variants run" << std::flush;
     }
 
 private:
     bool m_shown;
+    size_t m_before, m_total;
     bool m_drawn = false;
     std::ostream& m_err;
 };
@@ -392,7 +395,8 @@ int runStyleMatrix(const StyleMatrixOptions& options, std::ostream& out, std::os
         std::vector<std::string> pending;
         for (size_t c = 0; c < details.size(); ++c)
             if (!(table.columns[c].own && details[c] == own)) pending.push_back(details[c]);
-        Progress progress(options.progress && isatty(STDERR_FILENO), err);
+        Progress progress(options.progress && isatty(STDERR_FILENO), details.size() - pending.size(), details.size(),
+                          err);
         const std::vector<VariantOutcome> ran =
             runVariants(tool, folder, pending, options.jobs ? options.jobs : defaultJobs(), std::ref(progress));
         for (size_t c = 0, next = 0; c < details.size(); ++c)
@@ -427,10 +431,13 @@ void addStyleMatrixCommand(CLI::App& app) {
         "the style that getUIStyleFile returns on every channel and prints one row per\n"
         "tab and control, one column per variant: + present, - absent, ~ changed (the\n"
         "attributes that differ from the device's own variant are listed below the\n"
-        "table), and which rules fired in each variant.\n"
-        "More than 64 combinations are refused with the fields named: narrow them with\n"
-        "--only FIELD=V,... (repeatable; the values among those the field takes,\n"
-        "(absent) for its absence), e.g. --only max_scheme=4 --only isInfrared=0,1.\n"
+        "table), and which rules fired in each variant. --html writes the same table\n"
+        "as one page with the changed cells marked; --json prints the data instead.\n"
+        "More than " + std::to_string(STYLE_MATRIX_MAX_COMBINATIONS) +
+        " combinations are refused with the fields named: narrow them with\n"
+        "--only FIELD=V,... (repeatable; values among those the field takes, (absent)\n"
+        "for its absence), e.g. --only max_scheme=4 --only isInfrared=0,1.\n"
+        "On a terminal a progress line shows on standard error.\n"
         "Exit status: 0 every variant started, 1 a variant did not start (its column\n"
         "says why), 2 unusable input (nothing is run or written).");
     static StyleMatrixOptions options;

@@ -9,7 +9,7 @@ namespace {
 const char kPageStyle[] =
     "body{font:14px sans-serif;margin:1em;color:#222}"
     "table{border-collapse:collapse}"
-    "th,td{border:1px solid #ccc;padding:2px 5px;text-align:center;white-space:nowrap}"
+    "th,td{border:1px solid #ccc;padding:2px 4px;text-align:center;white-space:nowrap}"
     "th.row,td.row{text-align:left;position:sticky;left:0;background:#fff}"
     "thead th{background:#f2f2f2}"
     "th.own{background:#dde8ff}"
@@ -69,7 +69,7 @@ std::string styleMatrixPage(const MatrixTable& table) {
          << ".</p>\n";
     page << "<p class=\"legend\"><span>+ present</span><span>&minus; absent</span>"
             "<span style=\"background:#ffe9a8\">changed attributes</span>"
-            "<span style=\"background:#cfe3ff\">rule fired</span><span style=\"background:#f8d0d0\">? variant failed</span></p>\n";
+            "<span style=\"background:#cfe3ff\">&#10003; rule fired</span><span style=\"background:#f8d0d0\">? variant failed</span></p>\n";
 
     page << "<table id=\"matrix\">\n<thead>\n";
     for (size_t f = 0; f < table.fields.size(); ++f) {
@@ -95,7 +95,7 @@ std::string styleMatrixPage(const MatrixTable& table) {
     for (const MatrixRule& rule : table.rules) {
         page << "<tr class=\"rule\"><td class=\"row\">" << escaped(ruleLabel(table, rule)) << "</td>";
         for (int fired : rule.fired)
-            page << (fired > 0 ? "<td data-state=\"fired\">fired</td>"
+            page << (fired > 0 ? "<td data-state=\"fired\">&#10003;</td>"
                                : fired == 0 ? "<td data-state=\"not-fired\"></td>" : "<td data-state=\"unknown\">?</td>");
         page << "</tr>\n";
     }
