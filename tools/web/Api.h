@@ -22,6 +22,12 @@
 //   GET  /api/world                       day/night, clock, speed, debug level
 //   POST /api/world {"dayNight", "clock", "speed", "debug", "fail"}
 //   GET  /api/logs?channel=N&count=N      ISP calls, video module, error log
+//   GET  /api/findings?channel=N          style-check's findings for the
+//                                         documents in force and for the last
+//                                         change not used (WebCamera)
+//   GET  /api/variant                     the detail fields the rules test
+//   POST /api/variant {"field", "value"}  restart as that variant (409 with
+//                                         its findings when not usable)
 //   GET  /api/events                      Server-Sent Events (WebEvents)
 // The channel may be left out: the first channel of the device.
 #ifndef TORVANE_TOOLS_WEB_API_H

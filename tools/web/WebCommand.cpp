@@ -105,7 +105,10 @@ void addWebCommand(CLI::App& app) {
         "checked first: usable, the camera restarts on it (uinit and init of every channel, scheme\n"
         "files kept) and every open page redraws on the tab it showed; not usable (a parse error, a\n"
         "rule that cannot apply), the camera runs on as it was and the page shows the finding with\n"
-        "its file and line. A burst of writes gives one restart.");
+        "its file and line. A burst of writes gives one restart.\n"
+        "The variant panel offers, for each detail field the diversity rules test, the values they\n"
+        "test: a choice is checked the same way, written into the state folder's module\n"
+        "configuration (never into the sample device) and the camera restarts as that variant.");
     web->callback([]() {
         int status = runWeb(options);
         if (status != 0) throw CLI::RuntimeError(status);
