@@ -13,7 +13,7 @@ chromedriver) on the camera sample device, as a style author uses it:
     controls;
   - every usable change gave exactly one restart.
 
-  watch_browser_test.py --tool PATH/torvane --work DIR [--device camera]
+  watch_browser_test.py --tool PATH/torvane --work DIR --source DIR [--screenshot FILE]
 
 The browser is found on PATH (chromium, chromedriver) or named by
 TORVANE_CHROMIUM and TORVANE_CHROMEDRIVER. The state folder and the logs
@@ -217,6 +217,7 @@ def main():
     parser.add_argument("--device", default="camera", help="sample device (camera: the checks name its tabs)")
     parser.add_argument("--work", required=True, help="folder for the state folder and the logs")
     parser.add_argument("--source", required=True, help="the source tree (its sample device stays unwritten)")
+    parser.add_argument("--screenshot", help="save a picture of the page with its findings here")
     args = parser.parse_args()
     work = os.path.abspath(args.work)
     shutil.rmtree(work, ignore_errors=True)
@@ -235,6 +236,8 @@ def main():
         wait_for(page, "the live stream", lambda: "live" in page.find_element(By.ID, "live").text)
         wait_for(page, "the findings panel", lambda: "watching" in page.find_element(By.ID, "findings-summary").text)
         good = check_edit_redraws(page, camera)
+        if args.screenshot:
+            page.save_screenshot(args.screenshot)
         check_broken_edit(page, camera, good)
         check_variant(page, camera, sample_module, sample_text)
         findings = camera.api("/api/findings")
