@@ -339,23 +339,24 @@ httplib::Server::Handler channelGet(WebCamera& camera, ChannelGet handle) {
     };
 }
 
-json findingJson(const WebFinding& f) {
+json findingJson(const WebCamera& camera, const WebFinding& f) {
     static const char* const kSeverity[] = {"error", "warning", "note"};
+    const Finding shown = camera.shown(f.finding);
     return {{"channel", f.channel},
-            {"file", f.finding.file},
-            {"line", f.finding.line},
-            {"severity", kSeverity[static_cast<int>(f.finding.severity)]},
-            {"message", f.finding.message},
-            {"text", formatFinding(f.finding)},
+            {"file", shown.file},
+            {"line", shown.line},
+            {"severity", kSeverity[static_cast<int>(shown.severity)]},
+            {"message", shown.message},
+            {"text", formatFinding(shown)},
             {"tab", f.tab},
             {"key", f.key}};
 }
 
 // The findings of channel id's documents (and those of every channel).
-json findingsOf(const std::vector<WebFinding>& findings, int id) {
+json findingsOf(const WebCamera& camera, const std::vector<WebFinding>& findings, int id) {
     json list = json::array();
     for (const WebFinding& f : findings)
-        if (f.channel == id || f.channel == 0) list.push_back(findingJson(f));
+        if (f.channel == id || f.channel == 0) list.push_back(findingJson(camera, f));
     return list;
 }
 
@@ -371,7 +372,7 @@ json variantJson(WebCamera& camera) {
                           {"value", detailValueJson(variant.fields[i].own)},
                           {"choices", choices}});
     }
-    json body = {{"file", camera.root() + kModuleConfigFile}, {"detail", variant.detail}, {"fields", fields},
+    json body = {{"file", camera.shown(camera.root() + kModuleConfigFile)}, {"detail", variant.detail}, {"fields", fields},
                  {"restarts", camera.restarts()}};
     if (!variant.error.empty()) body["error"] = variant.error;
     return body;
@@ -535,15 +536,18 @@ void addWebApiRoutes(httplib::Server& server, WebCamera& camera) {
         const StyleDocuments& docs = cam->documents();
         json documents = json::array();
         for (size_t i = 0; i < docs.inputs.size(); ++i)
-            if (docs.channels[i].id == id) documents = {docs.inputs[i].stylePath, docs.inputs[i].diversityPath};
+            if (docs.channels[i].id == id)
+                documents = {cam->shown(docs.inputs[i].stylePath), cam->shown(docs.inputs[i].diversityPath)};
+        json files = json::array();
+        for (const std::string& file : docs.files) files.push_back(cam->shown(file));
         answer(res, 200, {{"channel", id},
                           {"watching", cam->watching()},
                           {"checks", cam->checks()},
                           {"restarts", cam->restarts()},
                           {"documents", documents},
-                          {"files", docs.files},
-                          {"findings", findingsOf(docs.findings, id)},
-                          {"refused", findingsOf(cam->refused(), id)}});
+                          {"files", files},
+                          {"findings", findingsOf(*cam, docs.findings, id)},
+                          {"refused", findingsOf(*cam, cam->refused(), id)}});
     }));
 
     server.Get("/api/variant", [cam](const httplib::Request& req, httplib::Response& res) {
@@ -572,7 +576,7 @@ void addWebApiRoutes(httplib::Server& server, WebCamera& camera) {
         }
         if (!cam->restartAsVariant(detail, &findings, &error)) {
             json list = json::array();
-            for (const WebFinding& f : findings) list.push_back(findingJson(f));
+            for (const WebFinding& f : findings) list.push_back(findingJson(*cam, f));
             return answer(res, 409, {{"error", error}, {"findings", list}});
         }
         json reply = variantJson(*cam);

@@ -45,6 +45,23 @@ void WebCamera::readInForce() {
     checkStyleDocuments(m_inForce);
 }
 
+void WebCamera::setShownRoot(const std::string& shown) {
+    m_shownRoot = shown;
+    while (m_shownRoot.size() > 1 && m_shownRoot.back() == '/') m_shownRoot.pop_back();
+}
+
+std::string WebCamera::shown(const std::string& path) const {
+    if (m_root.empty() || m_shownRoot.empty() || path.compare(0, m_root.size() + 1, m_root + "/") != 0)
+        return path;
+    return m_shownRoot + path.substr(m_root.size());
+}
+
+Finding WebCamera::shown(const Finding& finding) const {
+    Finding f = finding;
+    f.file = shown(f.file);
+    return f;
+}
+
 void WebCamera::log(const std::string& line) {
     if (m_pLog) *m_pLog << "[web] " << line << '\n' << std::flush;
 }
@@ -117,7 +134,7 @@ std::vector<std::string> WebCamera::reloadDocuments() {
     m_refused = now.findings;
     for (const WebFinding& f : m_refused)
         if (f.finding.severity == Severity::Error) {
-            log("the change is not used, the camera runs on as it was: " + formatFinding(f.finding));
+            log("the change is not used, the camera runs on as it was: " + formatFinding(shown(f.finding)));
             break;
         }
     return files;

@@ -61,6 +61,12 @@ public:
     const StyleDocuments& documents() const { return m_inForce; }
     const std::vector<WebFinding>& refused() const { return m_refused; }
     const std::string& root() const { return m_root; }
+    // A path below root as the user named root (the state folder as given
+    // on the command line), for the page and the log.
+    void setShownRoot(const std::string& shown);
+    std::string shown(const std::string& path) const;
+    // The finding with its file so shown.
+    Finding shown(const Finding& finding) const;
     // The module's detail text when the camera first started.
     const std::string& firstDetail() const { return m_firstDetail; }
     // Whether the device files are watched (--watch), for the page.
@@ -114,6 +120,7 @@ private:
     EmuSession m_session;
     std::atomic<unsigned> m_nRevision;
     std::string m_root;
+    std::string m_shownRoot;
     std::ostream* m_pLog = NULL;
     StyleDocuments m_inForce;
     std::vector<WebFinding> m_refused;

@@ -51,6 +51,7 @@ int runWeb(const WebOptions& options) {
     // The address is taken first: when it cannot be, nothing has started.
     WebCamera camera(start.setup, start.state);
     camera.setLog(&std::cout);
+    camera.setShownRoot(start.shownState);
     camera.setWatching(options.watch);
     WebServer server(camera);
     if (!server.bind(options.listen, options.port, &error)) return problem(error);

@@ -58,12 +58,13 @@ class Camera:
     """torvane web --watch on a sample device, on a free loopback port."""
 
     def __init__(self, tool, device, work):
+        # Named as a relative folder, the page shows the files' paths so.
         self.state = os.path.join(work, "state")
         self.log = open(os.path.join(work, "torvane-web.log"), "w+")
         self.process = subprocess.Popen(
-            [tool, "web", "--device", device, "--state", self.state, "--fresh", "--port", "0",
+            [os.path.abspath(tool), "web", "--device", device, "--state", "state", "--fresh", "--port", "0",
              "--speed", "20", "--watch"],
-            stdout=self.log, stderr=subprocess.STDOUT)
+            stdout=self.log, stderr=subprocess.STDOUT, cwd=work)
         deadline = time.time() + 60
         while time.time() < deadline:
             self.log.seek(0)
@@ -173,7 +174,8 @@ def check_edit_redraws(page, camera):
     wait_for(page, "the edit's finding", lambda: any("combo item of id 768" in t
                                                       for t in texts(page, "#findings-list li")))
     item = [e for e in page.find_elements(By.CSS_SELECTOR, "#findings-list li") if "id 768" in e.text][0]
-    assert "Style.xml:" in item.text and "warning" in item.text, item.text
+    assert item.text.startswith("state/hd1/moduleConfig/sensorConfig/style/Style.xml:") and \
+        ": warning: " in item.text, item.text
     tab_named(page, "Image").click()
     item.find_element(By.CSS_SELECTOR, "button.goto").click()
     assert active_tab(page) == "white_balance", "the finding's link did not show its tab"
@@ -186,8 +188,8 @@ def check_broken_edit(page, camera, good):
     camera.save(STYLE, good.replace("</style>", "</styl>"))
     wait_for(page, "the refused finding", lambda: page.find_element(By.ID, "findings-refused").is_displayed())
     refused = " ".join(texts(page, "#refused-list li"))
-    assert re.search(r"/state/hd1/moduleConfig/sensorConfig/style/Style\.xml:\d+: error: malformed XML",
-                     refused), refused
+    assert re.match(r"state/hd1/moduleConfig/sensorConfig/style/Style\.xml:\d+: error: malformed XML",
+                    refused), refused
     assert tab_named(page, "White balance (edited)") is not None, "the page lost the style in force"
     assert camera.api("/api/values?keys=34")["values"]["34"] == 50, "the camera stopped answering"
     camera.save(STYLE, good)

@@ -287,11 +287,12 @@ function fillList(list, findings) {
 async function loadFindings() {
   const reply = await api("/api/findings?channel=" + page.channel);
   if (reply.error) { $("findings-summary").textContent = reply.error; return; }
-  const count = (s) => reply.findings.filter((f) => f.severity === s).length;
+  const counted = (n, noun) => n + " " + noun + (n === 1 ? "" : "s");
+  const count = (s) => counted(reply.findings.filter((f) => f.severity === s).length, s);
   const names = reply.documents.map((d) => d.split("/").pop()).join(", ");
-  $("findings-summary").textContent = count("error") + " errors, " + count("warning") + " warnings, " +
-    count("note") + " notes in " + (names || "the documents") + (reply.watching ?
-      " (watching the device files: " + reply.restarts + " restarts)" : "");
+  $("findings-summary").textContent = count("error") + ", " + count("warning") + ", " + count("note") +
+    " in " + (names || "the documents") +
+    (reply.watching ? " (watching the device files: " + counted(reply.restarts, "restart") + ")" : "");
   fillList($("findings-list"), reply.findings);
   fillList($("refused-list"), reply.refused);
   $("findings-refused").hidden = reply.refused.length === 0;
