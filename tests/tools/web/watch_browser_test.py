@@ -204,11 +204,15 @@ def check_variant(page, camera, sample_module, sample_text):
     wait_for(page, "the fixed-lens variant's tabs", lambda: tab_named(page, "Focus/zoom") is None)
     assert tab_named(page, "Capture offset") is None, "the fixed-lens variant still shows the capture offset"
     assert "(lens=fixed)" in camera.read(MODULE), "the state folder's module configuration lacks the variant"
+    # The panel is drawn again after the tabs: chosen from once it shows the variant.
+    wait_for(page, "the variant panel of the fixed lens",
+             lambda: "(lens=fixed)" in page.find_element(By.ID, "variant-detail").text)
     Select(page.find_element(By.ID, "variant-isInfrared")).select_by_value("0")
     wait_for(page, "the variant without infrared lamps", lambda: not page.find_elements(By.ID, "row-160"))
     assert page.find_elements(By.ID, "row-170"), "the white light's controls are missing"
     assert page.execute_script("return window.notReloaded === true;"), "the page was reloaded"
-    assert "(isInfrared=0)" in page.find_element(By.ID, "variant-detail").text
+    wait_for(page, "the variant panel without infrared lamps",
+             lambda: "(isInfrared=0)" in page.find_element(By.ID, "variant-detail").text)
     with open(sample_module, encoding="utf-8") as f:
         assert f.read() == sample_text, "the sample device was written"
 
