@@ -20,6 +20,7 @@
 #include "camera/Device.h"
 #include "common/CommandRegistry.h"
 #include "common/JsonText.h"
+#include "config/sensor.h"
 #include "files/DiversityFields.h"
 #include "files/StyleCheck.h"
 #include "files/StyleMatrixPage.h"
@@ -35,6 +36,9 @@ namespace {
 enum { kExitFailedVariant = 1, kExitInput = 2 };
 const int kMaxDefaultJobs = 8;
 
+// What the command's own lines on standard error start with.
+const char kCommand[] = "torvane style-matrix: ";
+
 // How --only names a field's absence (no detail value holds parentheses).
 const char kAbsentWord[] = "(absent)";
 const char kOnlyForm[] = "FIELD=V,...";
@@ -42,6 +46,11 @@ const char kOnlyForm[] = "FIELD=V,...";
 struct InputError {
     std::string line;
 };
+
+int refuse(std::ostream& err, const std::string& line) {
+    err << kCommand << line << '\n';
+    return kExitInput;
+}
 
 std::string choiceWord(const DetailValue& value) { return value ? *value : kAbsentWord; }
 
@@ -109,17 +118,17 @@ std::vector<std::vector<DetailValue>> combinations(const std::vector<DiversityFi
     for (const auto& values : kept) count *= static_cast<double>(values.size());
     if (count > STYLE_MATRIX_MAX_COMBINATIONS) {
         std::vector<std::string> parts;
-        for (size_t f = 0; f < fields.size(); ++f)
-            parts.push_back(fields[f].name + " (" + std::to_string(kept[f].size()) + ": " +
-                            [&] {
-                                std::vector<std::string> words;
-                                for (const DetailValue& v : kept[f]) words.push_back(choiceWord(v));
-                                return joined(words, " ");
-                            }() +
-                            ")");
+        for (size_t f = 0; f < fields.size(); ++f) {
+            std::vector<std::string> words;
+            for (const DetailValue& v : kept[f]) words.push_back(choiceWord(v));
+            parts.push_back(fields[f].name + " (" + std::to_string(kept[f].size()) + ": " + joined(words, " ") + ")");
+        }
+        // Exact while a double holds the count exactly, else in its own form.
         std::ostringstream line;
-        line << static_cast<unsigned long long>(count) << " combinations of " << joined(parts, ", ")
-             << " are more than " << STYLE_MATRIX_MAX_COMBINATIONS << ": narrow them with --only " << kOnlyForm;
+        if (count < 1e15) line << static_cast<unsigned long long>(count);
+        else line << count;
+        line << " combinations of " << joined(parts, ", ") << " are more than " << STYLE_MATRIX_MAX_COMBINATIONS
+             << ": narrow them with --only " << kOnlyForm;
         throw InputError{line.str()};
     }
     std::vector<std::vector<DetailValue>> all(1);
@@ -143,6 +152,9 @@ std::string detailOf(const std::string& own, const std::vector<DiversityField>& 
         if (!setDetailField(detail, fields[f].name, values[f]))
             throw InputError{"cannot write " + detailChoiceText(fields[f].name, values[f]) + " into the detail text " +
                              detail + " so that the library reads it"};
+    if (detail.size() >= sizeof(ModuleConfig().szDetail))
+        throw InputError{"the detail text " + detail + " is longer than the " +
+                         std::to_string(sizeof(ModuleConfig().szDetail) - 1) + " characters the library keeps"};
     // A later field may have disturbed an earlier one: each must still read as set.
     for (size_t f = 0; f < fields.size(); ++f) {
         std::string again = detail;
@@ -169,7 +181,7 @@ char ruleMark(int fired) { return fired > 0 ? '*' : fired == 0 ? '.' : '?'; }
 
 void writeText(const MatrixTable& table, std::ostream& out) {
     const size_t n = table.columns.size();
-    out << "torvane style-matrix: device " << table.device << ", " << n << (n == 1 ? " variant" : " variants")
+    out << kCommand << "device " << table.device << ", " << n << (n == 1 ? " variant" : " variants")
         << " of " << table.fields.size() << (table.fields.size() == 1 ? " field" : " fields")
         << ", each a fresh start-up\n";
     out << "fields and the values the rules test (* the device's own):\n";
@@ -324,7 +336,7 @@ public:
     void operator()(size_t done, size_t) {
         if (!m_shown) return;
         m_drawn = true;
-        m_err << "\rtorvane style-matrix: " << m_before + done << "/" << m_total << " variants run" << std::flush;
+        m_err << '\r' << kCommand << m_before + done << "/" << m_total << " variants run" << std::flush;
     }
 
 private:
@@ -402,16 +414,14 @@ int runStyleMatrix(const StyleMatrixOptions& options, std::ostream& out, std::os
         for (size_t c = 0, next = 0; c < details.size(); ++c)
             outcomes.push_back(table.columns[c].own && details[c] == own ? reference : ran[next++]);
     } catch (const InputError& e) {
-        err << "torvane style-matrix: " << e.line << '\n';
-        return kExitInput;
+        return refuse(err, e.line);
     }
 
     fillMatrix(table, outcomes);
     try {
         if (!options.html.empty()) writeWhole(options.html, styleMatrixPage(table));
     } catch (const InputError& e) {
-        err << "torvane style-matrix: " << e.line << '\n';
-        return kExitInput;
+        return refuse(err, e.line);
     }
     if (options.json) writeJson(table, out);
     else writeText(table, out);
@@ -455,8 +465,7 @@ void addStyleMatrixCommand(CLI::App& app) {
         if (variantOption->count() > 0) {
             std::string folder, error;
             if (!emudevice::find(options.device, emudevice::executablePath(), folder, &error)) {
-                std::cerr << "torvane style-matrix: " << error << '\n';
-                status = kExitInput;
+                status = refuse(std::cerr, error);
             } else {
                 status = runVariant(folder, variant, std::cout, std::cerr);
             }
