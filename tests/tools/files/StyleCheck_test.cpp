@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -278,4 +279,21 @@ TEST_F(StyleCheck, DeviceInputsNameTheFaultyFileAndLine) {
         EXPECT_EQ(c.line, fault.line) << c.what;
         EXPECT_NE(std::string::npos, fault.message.find(c.message)) << c.what << ": " << fault.text();
     }
+}
+
+// A device folder's malformed detail text is named by its module
+// configuration, the file that holds it (not by --detail, which was not given).
+TEST_F(StyleCheck, ADevicesMalformedDetailNamesItsModuleConfiguration) {
+    const std::string device = "/tmp/check/device";
+    std::filesystem::create_directories(device);
+    std::filesystem::copy(std::string(TORVANE_SOURCE_DIR) + "/device/camera", device,
+                          std::filesystem::copy_options::recursive);
+    const std::string module = device + kModuleConfigFile;
+    std::string text = testfs::readFile(module);
+    testfs::writeFile(module, text.replace(text.find("(max_scheme=4)"), 14, "max_scheme=4"));
+    StyleCheckOptions options;
+    options.device = device;
+    Outcome r = run(options);
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(0u, r.err.find("torvane style-check: " + module + ": malformed detail text")) << r.err;
 }
