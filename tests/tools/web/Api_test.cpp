@@ -156,6 +156,13 @@ TEST_F(WebApiTest, BadRequestsAreRefusedAndChangeNothing) {
         {"GET", "/api/style?channel=+1", "", "", 400, "is not a number"},
         {"GET", "/api/logs?count=%205", "", "", 400, "count \" 5\""},
         {"GET", "/api/logs?count=5%00", "", "", 400, "is not 1..1000"},
+        // The body's numbers are JSON numbers, not texts that look like them.
+        {"POST", "/api/scheme", "{\"scheme\": \"1\"}", kJsonType, 400, "\"scheme\" is not a whole number"},
+        {"POST", "/api/mode", "{\"mode\": true}", kJsonType, 400, "\"mode\" is not a whole number"},
+        {"POST", "/api/restore", "{\"key\": \" 34\"}", kJsonType, 400, "\"key\" is not a whole number"},
+        {"POST", "/api/world", "{\"clock\": \" 07:59\"}", kJsonType, 400, "is not a time"},
+        {"POST", "/api/world", "{\"debug\": \"3\"}", kJsonType, 400, "debug \"3\""},
+        {"POST", "/api/world", "{\"fail\": {\"command\": \"34\"}}", kJsonType, 400, "\"command\" is not a whole number"},
         // Query parameters are checked as the body's fields are.
         {"GET", "/api/values?keys=34&chanel=2", "", "", 400, "unknown parameter \"chanel\""},
         {"GET", "/api/values?keys=34&keys=99999", "", "", 400, "\"keys\" is given more than once"},
