@@ -340,12 +340,11 @@ httplib::Server::Handler channelGet(WebCamera& camera, ChannelGet handle) {
 }
 
 json findingJson(const WebCamera& camera, const WebFinding& f) {
-    static const char* const kSeverity[] = {"error", "warning", "note"};
     const Finding shown = camera.shown(f.finding);
     return {{"channel", f.channel},
             {"file", shown.file},
             {"line", shown.line},
-            {"severity", kSeverity[static_cast<int>(shown.severity)]},
+            {"severity", severityName(shown.severity)},
             {"message", shown.message},
             {"text", formatFinding(shown)},
             {"tab", f.tab},
