@@ -43,17 +43,16 @@ InputError inputError(const std::string& file, const std::string& message, int l
 }
 
 std::string readFile(const std::string& path) {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == NULL) throw inputError(path, std::string("cannot read: ") + strerror(errno));
-    std::string text;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, n);
-    bool failed = ferror(file);
-    int error = errno;
-    fclose(file);
-    if (failed) throw inputError(path, std::string("cannot read: ") + strerror(error));
+    std::string text, reason;
+    if (!readRegularFile(path, text, &reason)) throw inputError(path, "cannot read: " + reason);
     return text;
+}
+
+// A file a parser of the host framework reads by its name: a name that is
+// not a regular file (a FIFO would block the parser's open) is refused first.
+void checkRegular(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw inputError(path, "cannot read: not a regular file");
 }
 
 std::string trim(const std::string& text) {
@@ -85,6 +84,7 @@ void fromDevice(const StyleCheckOptions& options, StyleInputs& inputs, std::stri
     if (!dir.empty() && !exists(dir)) throw inputError(dir, "no such device folder");
     MachineInfo info;
     const std::string infoPath = dir + kMachineInfoFile;
+    checkRegular(infoPath);
     if (!SystemInfoParser::parseMachineInfo(infoPath, info)) throw inputError(infoPath, "cannot read machine information");
     const char* style = NULL;
     const char* diversity = NULL;
@@ -94,6 +94,7 @@ void fromDevice(const StyleCheckOptions& options, StyleInputs& inputs, std::stri
     if (options.diversity.empty()) inputs.diversityPath = dir + diversity;
     if (!options.detailGiven && options.detailFile.empty()) {
         const std::string modulePath = dir + kModuleConfigFile;
+        checkRegular(modulePath);
         std::vector<ModuleConfigure> modules;
         if (!ModuleConfigureParser::parse(modulePath, info.getHardwareModel(), info.getHardwareCode(), modules) ||
             modules.empty())
@@ -160,6 +161,27 @@ std::string detailSyntaxFault(const std::string& detail) {
         at = close + 1;
     }
     return "";
+}
+
+bool readRegularFile(const std::string& path, std::string& text, std::string* error) {
+    text.clear();
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = strerror(errno);
+        return false;
+    }
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!ok && error) *error = "not a regular file";
+    char buffer[4096];
+    ssize_t n = 0;
+    while (ok && (n = read(fd, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(n));
+    if (ok && n < 0) {
+        ok = false;
+        if (error) *error = strerror(errno);
+    }
+    close(fd);
+    return ok;
 }
 
 std::string StyleInputFault::text() const {

@@ -36,6 +36,11 @@ int runStyleCheck(const StyleCheckOptions& options, std::ostream& out, std::ostr
 extern const char kMachineInfoFile[];
 extern const char kModuleConfigFile[];
 
+// The whole of the regular file at path. A name that is not a regular file
+// (a FIFO, a folder) is refused without waiting for a writer; false with
+// the reason in *error.
+bool readRegularFile(const std::string& path, std::string& text, std::string* error);
+
 // A fault of style-check's input: the file (or option) at fault, its line
 // (0: the file as a whole) and what is wrong.
 struct StyleInputFault {

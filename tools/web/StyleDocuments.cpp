@@ -2,10 +2,6 @@
 // them, and the place of each finding on the page.
 #include "web/StyleDocuments.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <functional>
 
 #include <tinyxml.h>
@@ -14,21 +10,6 @@
 #include "files/StyleCheck.h"
 
 namespace {
-
-// The whole file, or false: a name that is not a regular file is never
-// opened for reading in a way that could block (a FIFO has no writer).
-bool readText(const std::string& path, std::string& text) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    text.clear();
-    char buffer[4096];
-    ssize_t n = 0;
-    while (ok && (n = read(fd, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(n));
-    close(fd);
-    return ok && n == 0;
-}
 
 void addFile(StyleDocuments& documents, const std::string& path) {
     if (path.empty()) return;
@@ -114,7 +95,7 @@ StyleDocuments readStyleDocuments(const std::string& root, const std::vector<Sty
     if (!documents.readable) documents.inputs.clear();
     for (const std::string& path : documents.files) {
         std::string text;
-        documents.contents += path + '\n' + (readText(path, text) ? text : std::string("(unreadable)")) + '\0';
+        documents.contents += path + '\n' + (readRegularFile(path, text, NULL) ? text : std::string("(unreadable)")) + '\0';
     }
     return documents;
 }

@@ -2,6 +2,7 @@
 // finding; the fixture seeded with each fault reports it once, at its line;
 // bad input gives one line and exit status 2.
 #include <string.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -243,6 +244,11 @@ TEST_F(StyleCheck, BadInputGivesOneLineNamingItAndStatus2) {
 
 }  // namespace
 
+void fifoAt(const std::string& path) {
+    testfs::removeFile(path);
+    ASSERT_EQ(0, mkfifo(path.c_str(), 0600)) << path;
+}
+
 // The inputs of a device tree at the device paths, as torvane web reads the
 // documents in force: each fault names its file, and its line where it has one.
 TEST_F(StyleCheck, DeviceInputsNameTheFaultyFileAndLine) {
@@ -264,8 +270,22 @@ TEST_F(StyleCheck, DeviceInputsNameTheFaultyFileAndLine) {
          diversity, 3, "malformed XML"},
         {"missing machine information", [] { testfs::removeFile(kMachineInfoFile); },
          kMachineInfoFile, 0, "cannot read machine information"},
+        // Names that are not regular files are refused, never waited on.
+        {"a FIFO at the style", [] { fifoAt("/hd1/moduleConfig/sensorConfig/style/Style.xml"); },
+         "/hd1/moduleConfig/sensorConfig/style/Style.xml", 0, "not a regular file"},
+        {"a FIFO at the module configuration", [&] { fifoAt(module); }, module, 0, "not a regular file"},
+        {"a FIFO at the machine information", [] { fifoAt(kMachineInfoFile); }, kMachineInfoFile, 0,
+         "not a regular file"},
+        {"a folder at the diversity document", [&] {
+             testfs::removeFile(diversity);
+             std::filesystem::create_directory(diversity);
+         }, diversity, 0, "not a regular file"},
     };
     for (const Case& c : cases) {
+        // What the case before left at a file's name goes first.
+        for (const std::string& path : {module, diversity, std::string(kMachineInfoFile),
+                                        std::string("/hd1/moduleConfig/sensorConfig/style/Style.xml")})
+            std::filesystem::remove_all(path);
         testfs::installDevice("camera");
         StyleInputs inputs;
         StyleInputFault fault;

@@ -3,6 +3,8 @@
 // usable keeps the camera running as it was and names its file and line; a
 // burst of writes gives one restart; the findings of the documents in force
 // name the tab and control they are about.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -114,6 +116,22 @@ TEST_F(WebWatchTest, AnUnusableEditKeepsTheCameraRunningAndNamesItsFileAndLine) 
         EXPECT_TRUE(findings()["refused"].empty()) << c.what;
         EXPECT_EQ(0, findings()["restarts"]) << c.what;
     }
+}
+
+// A FIFO put at the style's name is refused at once: the watch never waits
+// for a writer while it holds the camera.
+TEST_F(WebWatchTest, AFifoAtADocumentsNameIsRefusedWithoutWaiting) {
+    startOn("camera", true);
+    testfs::removeFile(kStyle);
+    ASSERT_EQ(0, mkfifo(kStyle, 0600));
+    ASSERT_TRUE(waitForChecks(1)) << findings().dump();
+    json f = findings();
+    ASSERT_FALSE(f["refused"].empty()) << f.dump();
+    EXPECT_EQ(kStyle, f["refused"][0]["file"]);
+    EXPECT_NE(std::string::npos, f["refused"][0]["message"].get<std::string>().find("not a regular file"));
+    EXPECT_EQ(0, f["restarts"]);
+    EXPECT_EQ(50, value(34));
+    testfs::removeFile(kStyle);   // the fixture's next device is copied onto a regular file
 }
 
 // Three writes in a row, each different (an editor's save): one check, one
