@@ -3,16 +3,17 @@ cmake_minimum_required(VERSION 3.16)
 #   common/  includes nothing else of tools/;
 #   camera/  only common/;
 #   the commands (emu/ web/ replay/ probe/ files/) camera/ and common/, never
-#   another command, but for probe/, which uses files/.
+#   another command, but for probe/ and web/, which use files/.
 # A file of tools/ is included by its folder ("camera/Session.h"), so an
 # include without one is refused as well. torvane.cpp, the dispatcher, may
 # include any folder.
 set(allowed_common common)
 set(allowed_camera camera common)
-foreach(command emu web replay files)
+foreach(command emu replay files)
   set(allowed_${command} ${command} camera common)
 endforeach()
 set(allowed_probe probe files camera common)
+set(allowed_web web files camera common)
 set(folders common camera emu web replay probe files)
 
 set(faults "")

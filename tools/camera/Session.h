@@ -67,6 +67,9 @@ public:
         int shownScheme;             // scheme last reported to the user
         std::unique_ptr<EmuVideoModule> video;
         std::unique_ptr<ISensorController> controller;
+        // The camera id the controller runs as, which chooses its style and
+        // diversity documents: the ISP channel it addresses, plus one.
+        int camera() const { return ispChannel >= 0 ? ispChannel + 1 : id; }
     };
     ISensorController& controller() { return *m_channels[m_nSelected].controller; }
     Channel& channel() { return m_channels[m_nSelected]; }

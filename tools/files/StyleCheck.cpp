@@ -35,21 +35,24 @@ const char kIspConfig[] = "/isp.conf";
 
 // Failure of the input stage: one line for err, exit status 2.
 struct InputError {
-    std::string line;
+    StyleInputFault fault;
 };
 
+InputError inputError(const std::string& file, const std::string& message, int line = 0) {
+    return InputError{StyleInputFault{file, line, message}};
+}
+
 std::string readFile(const std::string& path) {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == NULL) throw InputError{path + ": cannot read: " + strerror(errno)};
-    std::string text;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, n);
-    bool failed = ferror(file);
-    int error = errno;
-    fclose(file);
-    if (failed) throw InputError{path + ": cannot read: " + strerror(error)};
+    std::string text, reason;
+    if (!readRegularFile(path, text, &reason)) throw inputError(path, "cannot read: " + reason);
     return text;
+}
+
+// A file a parser of the host framework reads by its name: a name that is
+// not a regular file (a FIFO would block the parser's open) is refused first.
+void checkRegular(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw inputError(path, "cannot read: not a regular file");
 }
 
 std::string trim(const std::string& text) {
@@ -61,12 +64,12 @@ std::string trim(const std::string& text) {
 
 void checkDetailSyntax(const std::string& detail, const std::string& source) {
     const std::string fault = detailSyntaxFault(detail);
-    if (!fault.empty()) throw InputError{source + ": " + fault};
+    if (!fault.empty()) throw inputError(source, fault);
 }
 
 void checkXml(const std::string& path, const std::string& text, bool needsRoot) {
-    const std::string fault = xmlFault(path, text, needsRoot);
-    if (!fault.empty()) throw InputError{fault};
+    StyleInputFault fault;
+    if (xmlInputFault(path, text, needsRoot, fault)) throw InputError{fault};
 }
 
 bool exists(const std::string& path) {
@@ -78,31 +81,43 @@ bool exists(const std::string& path) {
 // for the parts the options leave open.
 void fromDevice(const StyleCheckOptions& options, StyleInputs& inputs, std::string& isp) {
     const std::string& dir = options.device;
-    if (!exists(dir)) throw InputError{dir + ": no such device folder"};
+    if (!dir.empty() && !exists(dir)) throw inputError(dir, "no such device folder");
     MachineInfo info;
     const std::string infoPath = dir + kMachineInfoFile;
-    if (!SystemInfoParser::parseMachineInfo(infoPath, info)) throw InputError{infoPath + ": cannot read machine information"};
+    checkRegular(infoPath);
+    if (!SystemInfoParser::parseMachineInfo(infoPath, info)) throw inputError(infoPath, "cannot read machine information");
     const char* style = NULL;
     const char* diversity = NULL;
     if (!getStyleDocuments(options.camera, info.getDeviceType(), &style, &diversity))
-        throw InputError{infoPath + ": device type " + std::to_string(info.getDeviceType()) + " is not an accepted one"};
+        throw inputError(infoPath, "device type " + std::to_string(info.getDeviceType()) + " is not an accepted one");
     if (options.style.empty()) inputs.stylePath = dir + style;
     if (options.diversity.empty()) inputs.diversityPath = dir + diversity;
     if (!options.detailGiven && options.detailFile.empty()) {
         const std::string modulePath = dir + kModuleConfigFile;
+        checkRegular(modulePath);
         std::vector<ModuleConfigure> modules;
         if (!ModuleConfigureParser::parse(modulePath, info.getHardwareModel(), info.getHardwareCode(), modules) ||
             modules.empty())
-            throw InputError{modulePath + ": no module configuration for " + info.getHardwareModel()};
+            throw inputError(modulePath, "no module configuration for " + info.getHardwareModel());
         inputs.detail = modules[0].getDetail();
     }
     if (options.isp.empty() && exists(dir + kIspConfig)) isp = dir + kIspConfig;
 }
 
+// Reads the two documents and checks them and the detail text (which came
+// from detailSource).
+void readDocuments(StyleInputs& inputs, const std::string& detailSource) {
+    inputs.styleText = readFile(inputs.stylePath);
+    inputs.diversityText = readFile(inputs.diversityPath);
+    checkXml(inputs.stylePath, inputs.styleText, true);
+    checkXml(inputs.diversityPath, inputs.diversityText, false);
+    checkDetailSyntax(inputs.detail, detailSource);
+}
+
 StyleInputs readInputs(const StyleCheckOptions& options, std::string& isp) {
-    if (options.camera < 1) throw InputError{"--camera: camera ids start at 1"};
+    if (options.camera < 1) throw inputError("--camera", "camera ids start at 1");
     if (options.detailGiven && !options.detailFile.empty())
-        throw InputError{"give --detail or --detail-file, not both"};
+        throw inputError("", "give --detail or --detail-file, not both");
     StyleInputs inputs;
     inputs.camera = options.camera;
     inputs.showWdr = !options.hideWdr;
@@ -115,13 +130,11 @@ StyleInputs readInputs(const StyleCheckOptions& options, std::string& isp) {
     if (!options.device.empty()) fromDevice(options, inputs, isp);
     if (inputs.stylePath.empty() || inputs.diversityPath.empty() ||
         (!options.detailGiven && options.detailFile.empty() && options.device.empty()))
-        throw InputError{"give --device, or --style, --diversity and --detail or --detail-file"};
+        throw inputError("", "give --device, or --style, --diversity and --detail or --detail-file");
 
-    inputs.styleText = readFile(inputs.stylePath);
-    inputs.diversityText = readFile(inputs.diversityPath);
-    checkXml(inputs.stylePath, inputs.styleText, true);
-    checkXml(inputs.diversityPath, inputs.diversityText, false);
-    checkDetailSyntax(inputs.detail, options.detailFile.empty() ? "--detail" : options.detailFile);
+    const bool fromModule = !options.detailGiven && options.detailFile.empty();
+    readDocuments(inputs, fromModule ? options.device + kModuleConfigFile
+                          : options.detailFile.empty() ? "--detail" : options.detailFile);
     return inputs;
 }
 
@@ -150,19 +163,71 @@ std::string detailSyntaxFault(const std::string& detail) {
     return "";
 }
 
-std::string xmlFault(const std::string& path, const std::string& text, bool needsRoot) {
+bool readRegularFile(const std::string& path, std::string& text, std::string* error) {
+    text.clear();
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = strerror(errno);
+        return false;
+    }
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!ok && error) *error = "not a regular file";
+    char buffer[4096];
+    ssize_t n = 0;
+    while (ok && (n = read(fd, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(n));
+    if (ok && n < 0) {
+        ok = false;
+        if (error) *error = strerror(errno);
+    }
+    close(fd);
+    return ok;
+}
+
+std::string StyleInputFault::text() const {
+    if (file.empty()) return message;
+    return file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + message;
+}
+
+bool xmlInputFault(const std::string& path, const std::string& text, bool needsRoot, StyleInputFault& fault) {
+    fault = StyleInputFault{path, 0, ""};
     // TinyXML recurses once per level: the library's limit is checked first.
     std::string padded = text;
     padded.append(XmlDocument::XML_TEXT_PADDING, '\0');
     const unsigned depth = XmlDocument::nestingDepth(padded.c_str(), TIXML_ENCODING_UTF8);
-    if (depth > XML_NESTING_MAX)
-        return path + ": nested " + std::to_string(depth) + " elements deep; the library refuses documents "
-               "nested deeper than " + std::to_string(XML_NESTING_MAX);
     TiXmlDocument doc;
-    doc.Parse(text.c_str(), 0, TIXML_ENCODING_UTF8);
-    if (doc.Error()) return path + ":" + std::to_string(doc.ErrorRow()) + ": malformed XML: " + doc.ErrorDesc();
-    if (needsRoot && doc.RootElement() == NULL) return path + ": no root element";
-    return "";
+    if (depth > XML_NESTING_MAX) {
+        fault.message = "nested " + std::to_string(depth) + " elements deep; the library refuses documents "
+                        "nested deeper than " + std::to_string(XML_NESTING_MAX);
+    } else if (doc.Parse(text.c_str(), 0, TIXML_ENCODING_UTF8), doc.Error()) {
+        fault.line = doc.ErrorRow();
+        fault.message = std::string("malformed XML: ") + doc.ErrorDesc();
+    } else if (needsRoot && doc.RootElement() == NULL) {
+        fault.message = "no root element";
+    }
+    return !fault.message.empty();
+}
+
+std::string xmlFault(const std::string& path, const std::string& text, bool needsRoot) {
+    StyleInputFault fault;
+    return xmlInputFault(path, text, needsRoot, fault) ? fault.text() : "";
+}
+
+bool readDeviceStyleInputs(const std::string& root, int camera, StyleInputs& inputs, StyleInputFault& fault) {
+    StyleCheckOptions options;
+    options.device = root;
+    options.camera = camera;
+    inputs = StyleInputs();
+    inputs.camera = camera;
+    try {
+        std::string isp;
+        fromDevice(options, inputs, isp);
+        readDocuments(inputs, root + kModuleConfigFile);
+    } catch (const InputError& e) {
+        fault = e.fault;
+        return false;
+    }
+    return true;
 }
 
 int runStyleCheck(const StyleCheckOptions& options, std::ostream& out, std::ostream& err) {
@@ -172,10 +237,10 @@ int runStyleCheck(const StyleCheckOptions& options, std::ostream& out, std::ostr
         inputs = readInputs(options, isp);
         ispsim::reset();
         std::string error;
-        if (!isp.empty() && !ispsim::loadConfig(isp, &error)) throw InputError{error};
-        if (!sandbox::active() && !sandbox::enter(sandbox::Options(), &error)) throw InputError{error};
+        if (!isp.empty() && !ispsim::loadConfig(isp, &error)) throw inputError("", error);
+        if (!sandbox::active() && !sandbox::enter(sandbox::Options(), &error)) throw inputError("", error);
     } catch (const InputError& e) {
-        err << "torvane style-check: " << e.line << '\n';
+        err << "torvane style-check: " << e.fault.text() << '\n';
         return kExitInput;
     }
 

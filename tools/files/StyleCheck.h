@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "files/StyleCheckRules.h"
+
 struct StyleCheckOptions {
     // A sample device folder (device/<name>): the documents its camera reads,
     // the detail text of its module configuration and its isp.conf. The
@@ -34,6 +36,21 @@ int runStyleCheck(const StyleCheckOptions& options, std::ostream& out, std::ostr
 extern const char kMachineInfoFile[];
 extern const char kModuleConfigFile[];
 
+// The whole of the regular file at path. A name that is not a regular file
+// (a FIFO, a folder) is refused without waiting for a writer; false with
+// the reason in *error.
+bool readRegularFile(const std::string& path, std::string& text, std::string* error);
+
+// A fault of style-check's input: the file (or option) at fault, its line
+// (0: the file as a whole) and what is wrong.
+struct StyleInputFault {
+    std::string file;
+    int line = 0;
+    std::string message;
+    // "<file>:<line>: <message>", "<file>: <message>", or the message alone.
+    std::string text() const;
+};
+
 // The input checks style-check makes before it runs the rules; each returns
 // the reason for the fault, or an empty text when there is none.
 // A detail text is a run of "(name=value)" groups.
@@ -41,5 +58,15 @@ std::string detailSyntaxFault(const std::string& detail);
 // The document is nested no deeper than the library accepts, parses, and
 // has a root element when needsRoot is set; the reason starts with "<path>".
 std::string xmlFault(const std::string& path, const std::string& text, bool needsRoot);
+// The same check, true with the fault at its line in `fault` when there is one.
+bool xmlInputFault(const std::string& path, const std::string& text, bool needsRoot, StyleInputFault& fault);
+
+// What style-check reads for camera `camera` of the device tree below `root`
+// ("": the device paths themselves, inside the sandbox), as --device does:
+// the documents that start-up chooses for it, read and checked, and its
+// module's detail text. False with the fault in `fault` when one of them
+// (or the machine information or module configuration) is missing,
+// unreadable or malformed.
+bool readDeviceStyleInputs(const std::string& root, int camera, StyleInputs& inputs, StyleInputFault& fault);
 
 #endif

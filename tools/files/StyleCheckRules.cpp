@@ -129,10 +129,14 @@ bool isNumber(const char* text) {
 
 }  // namespace
 
-std::string formatFinding(const Finding& finding) {
+const char* severityName(Severity severity) {
     static const char* const kSeverity[] = {"error", "warning", "note"};
-    return finding.file + ":" + std::to_string(finding.line) + ": " +
-           kSeverity[static_cast<int>(finding.severity)] + ": " + finding.message;
+    return kSeverity[static_cast<int>(severity)];
+}
+
+std::string formatFinding(const Finding& finding) {
+    return finding.file + ":" + std::to_string(finding.line) + ": " + severityName(finding.severity) + ": " +
+           finding.message;
 }
 
 void Checker::addAt(int file, int line, Severity severity, const std::string& message) {

@@ -24,6 +24,8 @@ struct Finding {
     std::string message;
 };
 
+// "error", "warning" or "note"
+const char* severityName(Severity severity);
 // "<file>:<line>: error: <message>"
 std::string formatFinding(const Finding& finding);
 

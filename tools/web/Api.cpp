@@ -19,6 +19,8 @@
 #include "common/KeyNames.h"
 #include "camera/SchemeExplain.h"
 #include "web/Camera.h"
+#include "files/StyleCheck.h"
+#include "web/Variant.h"
 #include "controller/SchemeView.h"
 #include "ispsim.h"
 #include "platform/KyDeviceTime.h"
@@ -53,13 +55,15 @@ Check bad(const std::string& error, int status = 400) {
 
 void refuse(httplib::Response& res, const Check& c) { answer(res, c.status, {{"error", c.error}}); }
 
-// A whole decimal number of 32 bits, as text.
+// A whole decimal number of 32 bits, as text: an optional "-" and digits,
+// nothing before or after them (no blank, no "+", no NUL in the text).
 bool parseInt32(const std::string& text, int& value) {
-    if (text.empty()) return false;
-    char* end = NULL;
+    size_t digits = text.compare(0, 1, "-") == 0 ? 1 : 0;
+    if (text.size() == digits || text.find_first_not_of("0123456789", digits) != std::string::npos)
+        return false;
     errno = 0;
-    long long n = strtoll(text.c_str(), &end, 10);
-    if (*end != '\0' || errno != 0 || n < INT32_MIN || n > INT32_MAX) return false;
+    long long n = strtoll(text.c_str(), NULL, 10);
+    if (errno != 0 || n < INT32_MIN || n > INT32_MAX) return false;
     value = static_cast<int>(n);
     return true;
 }
@@ -106,6 +110,16 @@ Check onlyFields(const json& body, const std::set<std::string>& known) {
     return Check();
 }
 
+// Query parameters a route does not know, and a parameter given twice, are
+// refused as the body's fields are: neither is silently passed over.
+Check onlyParams(const httplib::Request& req, const std::set<std::string>& known) {
+    for (auto it = req.params.begin(); it != req.params.end(); ++it) {
+        if (!known.count(it->first)) return bad("unknown parameter \"" + it->first + "\"");
+        if (req.params.count(it->first) > 1) return bad("parameter \"" + it->first + "\" is given more than once");
+    }
+    return Check();
+}
+
 // The channel a request names (its "channel" query parameter or body
 // field), or the device's first channel. With a WebCamera::Hold.
 Check readChannel(WebCamera& camera, const httplib::Request& req, const json* body, int& id) {
@@ -115,6 +129,7 @@ Check readChannel(WebCamera& camera, const httplib::Request& req, const json* bo
     bool given = false;
     std::string shown;
     if (body && body->contains("channel")) {
+        if (req.has_param("channel")) return bad("the channel is given both in the query and in the body");
         given = true;
         shown = (*body)["channel"].dump();
         if (!jsonInt32((*body)["channel"], id)) return bad("channel " + shown + " is not a number");
@@ -303,6 +318,7 @@ httplib::Server::Handler channelPost(WebCamera& camera, std::set<std::string> fi
         json body;
         Check c = readBody(req, body);
         if (c.ok()) c = onlyFields(body, fields);
+        if (c.ok()) c = onlyParams(req, {"channel"});
         WebCamera::Hold hold(camera);
         int id = 0;
         if (c.ok()) c = readChannel(camera, req, &body, id);
@@ -314,12 +330,77 @@ httplib::Server::Handler channelPost(WebCamera& camera, std::set<std::string> fi
 typedef std::function<void(int id, httplib::Response& res)> ChannelGet;
 httplib::Server::Handler channelGet(WebCamera& camera, ChannelGet handle) {
     return [&camera, handle](const httplib::Request& req, httplib::Response& res) {
+        Check c = onlyParams(req, {"channel"});
         WebCamera::Hold hold(camera);
         int id = 0;
-        Check c = readChannel(camera, req, NULL, id);
+        if (c.ok()) c = readChannel(camera, req, NULL, id);
         if (!c.ok()) return refuse(res, c);
         handle(id, res);
     };
+}
+
+json findingJson(const WebCamera& camera, const WebFinding& f) {
+    const Finding shown = camera.shown(f.finding);
+    return {{"channel", f.channel},
+            {"file", shown.file},
+            {"line", shown.line},
+            {"severity", severityName(shown.severity)},
+            {"message", shown.message},
+            {"text", formatFinding(shown)},
+            {"tab", f.tab},
+            {"key", f.key}};
+}
+
+// The findings of channel id's documents (and those of every channel).
+json findingsOf(const WebCamera& camera, const std::vector<WebFinding>& findings, int id) {
+    json list = json::array();
+    for (const WebFinding& f : findings)
+        if (f.channel == id || f.channel == 0) list.push_back(findingJson(camera, f));
+    return list;
+}
+
+json detailValueJson(const DetailValue& value) { return value ? json(*value) : json(nullptr); }
+
+json variantJson(WebCamera& camera) {
+    WebVariant variant = variantOf(camera.documents(), camera.firstDetail());
+    json fields = json::array();
+    for (size_t i = 0; i < variant.fields.size(); ++i) {
+        json choices = json::array();
+        for (const DetailValue& choice : variant.choices[i]) choices.push_back(detailValueJson(choice));
+        fields.push_back({{"name", variant.fields[i].name},
+                          {"value", detailValueJson(variant.fields[i].own)},
+                          {"choices", choices}});
+    }
+    json body = {{"file", camera.shown(camera.root() + kModuleConfigFile)}, {"detail", variant.detail}, {"fields", fields},
+                 {"restarts", camera.restarts()}};
+    if (!variant.error.empty()) body["error"] = variant.error;
+    return body;
+}
+
+// The detail text of the variant a request chooses: {"field": NAME, "value":
+// one of the field's choices (null: the field left out)}.
+Check variantDetail(const json& body, const WebVariant& variant, std::string& detail) {
+    if (!variant.error.empty()) return bad(variant.error, 409);
+    if (!body.contains("field") || !body["field"].is_string()) return bad("\"field\" is missing or not a text");
+    if (!body.contains("value") || !(body["value"].is_string() || body["value"].is_null()))
+        return bad("\"value\" is missing or neither a text nor null (the field left out)");
+    const std::string name = body["field"];
+    const DetailValue value = body["value"].is_null() ? DetailValue() : DetailValue(body["value"].get<std::string>());
+    std::string names, shown;
+    for (size_t i = 0; i < variant.fields.size(); ++i) {
+        names += (names.empty() ? "" : ", ") + variant.fields[i].name;
+        if (variant.fields[i].name != name) continue;
+        for (const DetailValue& choice : variant.choices[i]) {
+            shown += (shown.empty() ? "" : ", ") + detailChoiceText(name, choice);
+            if (choice != value) continue;
+            detail = variant.detail;
+            if (!setDetailField(detail, name, value))
+                return bad("the library would not read " + detailChoiceText(name, value) + " from the detail text");
+            return Check();
+        }
+        return bad(detailChoiceText(name, value) + " is not a value the diversity rules test; choose " + shown);
+    }
+    return bad("no rule tests the detail field \"" + name + "\"; the rules test " + (names.empty() ? "none" : names));
 }
 
 }  // namespace
@@ -327,7 +408,9 @@ httplib::Server::Handler channelGet(WebCamera& camera, ChannelGet handle) {
 void addWebApiRoutes(httplib::Server& server, WebCamera& camera) {
     WebCamera* cam = &camera;
 
-    server.Get("/api/device", [cam](const httplib::Request&, httplib::Response& res) {
+    server.Get("/api/device", [cam](const httplib::Request& req, httplib::Response& res) {
+        Check c = onlyParams(req, {});
+        if (!c.ok()) return refuse(res, c);
         WebCamera::Hold hold(*cam);
         MachineInfo info = emuMachineInfo();
         json channels = json::array();
@@ -355,7 +438,8 @@ void addWebApiRoutes(httplib::Server& server, WebCamera& camera) {
 
     server.Get("/api/values", [cam](const httplib::Request& req, httplib::Response& res) {
         std::vector<u32> keys;
-        Check c = readKeys(req, keys);
+        Check c = onlyParams(req, {"channel", "keys"});
+        if (c.ok()) c = readKeys(req, keys);
         WebCamera::Hold hold(*cam);
         int id = 0;
         if (c.ok()) c = readChannel(*cam, req, NULL, id);
@@ -447,6 +531,58 @@ void addWebApiRoutes(httplib::Server& server, WebCamera& camera) {
         runCommand(*cam, res, id, "factory-reset", true);
     }));
 
+    server.Get("/api/findings", channelGet(camera, [cam](int id, httplib::Response& res) {
+        const StyleDocuments& docs = cam->documents();
+        json documents = json::array();
+        for (size_t i = 0; i < docs.inputs.size(); ++i)
+            if (docs.channels[i].id == id)
+                documents = {cam->shown(docs.inputs[i].stylePath), cam->shown(docs.inputs[i].diversityPath)};
+        json files = json::array();
+        for (const std::string& file : docs.files) files.push_back(cam->shown(file));
+        answer(res, 200, {{"channel", id},
+                          {"watching", cam->watching()},
+                          {"checks", cam->checks()},
+                          {"restarts", cam->restarts()},
+                          {"documents", documents},
+                          {"files", files},
+                          {"findings", findingsOf(*cam, docs.findings, id)},
+                          {"refused", findingsOf(*cam, cam->refused(), id)}});
+    }));
+
+    server.Get("/api/variant", [cam](const httplib::Request& req, httplib::Response& res) {
+        Check c = onlyParams(req, {});
+        if (!c.ok()) return refuse(res, c);
+        WebCamera::Hold hold(*cam);
+        answer(res, 200, variantJson(*cam));
+    });
+
+    server.Post("/api/variant", [cam](const httplib::Request& req, httplib::Response& res) {
+        json body;
+        Check c = readBody(req, body);
+        if (c.ok()) c = onlyFields(body, {"field", "value"});
+        if (c.ok()) c = onlyParams(req, {});
+        WebCamera::Hold hold(*cam);
+        std::string detail;
+        const WebVariant variant = variantOf(cam->documents(), cam->firstDetail());
+        if (c.ok()) c = variantDetail(body, variant, detail);
+        if (!c.ok()) return refuse(res, c);
+        std::vector<WebFinding> findings;
+        std::string error;
+        if (detail == variant.detail) {
+            json reply = variantJson(*cam);
+            reply["message"] = "the camera runs as this variant already";
+            return answer(res, 200, reply);
+        }
+        if (!cam->restartAsVariant(detail, &findings, &error)) {
+            json list = json::array();
+            for (const WebFinding& f : findings) list.push_back(findingJson(*cam, f));
+            return answer(res, 409, {{"error", error}, {"findings", list}});
+        }
+        json reply = variantJson(*cam);
+        reply["message"] = "restarted as " + detail;
+        answer(res, 200, reply);
+    });
+
     server.Get("/api/why", channelGet(camera, [cam](int id, httplib::Response& res) {
         cam->session().selectChannel(id);
         SchemeExplanation e = explainScheme(*cam->channel(id)->controller, emuWorld(cam->session()));
@@ -459,7 +595,9 @@ void addWebApiRoutes(httplib::Server& server, WebCamera& camera) {
                           {"facts", e.facts}});
     }));
 
-    server.Get("/api/world", [cam](const httplib::Request&, httplib::Response& res) {
+    server.Get("/api/world", [cam](const httplib::Request& req, httplib::Response& res) {
+        Check c = onlyParams(req, {});
+        if (!c.ok()) return refuse(res, c);
         WebCamera::Hold hold(*cam);
         answer(res, 200, worldState(*cam));
     });
@@ -468,6 +606,7 @@ void addWebApiRoutes(httplib::Server& server, WebCamera& camera) {
         json body;
         std::vector<std::string> lines;
         Check c = readBody(req, body);
+        if (c.ok()) c = onlyParams(req, {});
         if (c.ok()) c = worldCommands(body, lines);
         if (!c.ok()) return refuse(res, c);
         WebCamera::Hold hold(*cam);
@@ -486,8 +625,8 @@ void addWebApiRoutes(httplib::Server& server, WebCamera& camera) {
 
     server.Get("/api/logs", [cam](const httplib::Request& req, httplib::Response& res) {
         int count = 20;
-        Check c;
-        if (req.has_param("count") &&
+        Check c = onlyParams(req, {"channel", "count"});
+        if (c.ok() && req.has_param("count") &&
             (!parseInt32(req.get_param_value("count"), count) || count < 1 || count > kMaxLogCount))
             c = bad("count \"" + req.get_param_value("count") + "\" is not 1.." + std::to_string(kMaxLogCount));
         WebCamera::Hold hold(*cam);

@@ -1,8 +1,10 @@
 // Api: the JSON API of torvane web, one route per operation of the page.
 // Every request is checked in full before the camera sees it: a route that
-// does not exist, a body that is not a JSON object, a channel, key, value or
-// scheme that is not valid give an HTTP 4xx answer {"error": "..."} that
-// names what was wrong, and nothing is changed.
+// does not exist, a body that is not a JSON object, a field or query
+// parameter the route does not know (or one given twice), a channel, key,
+// value or scheme that is not valid give an HTTP 4xx answer {"error": "..."}
+// that names what was wrong, and nothing is changed. A key, a channel and a
+// count are decimal numbers and nothing else, in the JSON and in the query.
 //
 //   GET  /api/device                      the device and its channels
 //   GET  /api/style?channel=N             {"style": the getUIStyleFile text}
@@ -20,6 +22,12 @@
 //   GET  /api/world                       day/night, clock, speed, debug level
 //   POST /api/world {"dayNight", "clock", "speed", "debug", "fail"}
 //   GET  /api/logs?channel=N&count=N      ISP calls, video module, error log
+//   GET  /api/findings?channel=N          style-check's findings for the
+//                                         documents in force and for the last
+//                                         change not used (WebCamera)
+//   GET  /api/variant                     the detail fields the rules test
+//   POST /api/variant {"field", "value"}  restart as that variant (409 with
+//                                         its findings when not usable)
 //   GET  /api/events                      Server-Sent Events (WebEvents)
 // The channel may be left out: the first channel of the device.
 #ifndef TORVANE_TOOLS_WEB_API_H

@@ -1,9 +1,13 @@
-// WebCamera: the session behind the page and the lock around it.
+// WebCamera: the session behind the page and the lock around it, and the
+// restarts on changed device files.
 #include "web/Camera.h"
 
+#include <ostream>
 #include <thread>
 
 #include "controller/SchemeView.h"
+#include "files/DiversityFields.h"
+#include "files/StyleCheck.h"
 #include "ispsim.h"
 #include "platform/ia_ioctrl.h"
 
@@ -12,7 +16,8 @@ WebCamera::Hold::Hold(WebCamera& camera) : m_guard(camera.m_lock) {
         ch.video->setHostThread(std::this_thread::get_id());
 }
 
-WebCamera::WebCamera(const EmuSetup& setup) : m_session(setup, m_out), m_nRevision(0) {}
+WebCamera::WebCamera(const EmuSetup& setup, const std::string& root)
+    : m_session(setup, m_out), m_nRevision(0), m_root(root) {}
 
 WebCamera::~WebCamera() { stop(); }
 
@@ -21,7 +26,118 @@ bool WebCamera::start(std::string* error) {
     m_out.str("");
     bool ok = m_session.start() && !m_session.channels().empty();
     if (!ok) *error = m_out.str().empty() ? "the camera did not start" : m_out.str();
+    if (ok) readInForce();
+    if (ok && m_firstDetail.empty() && !m_inForce.inputs.empty()) m_firstDetail = m_inForce.inputs[0].detail;
     return ok;
+}
+
+std::vector<StyleChannel> WebCamera::styleChannels() {
+    std::vector<StyleChannel> channels;
+    for (const EmuSession::Channel& ch : m_session.channels()) channels.push_back({ch.id, ch.camera()});
+    return channels;
+}
+
+// The documents of the controllers that run now (which documents a channel
+// reads is known once its controller runs), checked: the rules read the
+// ISP's lists, which the power-on has configured.
+void WebCamera::readInForce() {
+    m_inForce = readStyleDocuments(m_root, styleChannels());
+    checkStyleDocuments(m_inForce);
+}
+
+void WebCamera::setShownRoot(const std::string& shown) {
+    m_shownRoot = shown;
+    while (m_shownRoot.size() > 1 && m_shownRoot.back() == '/') m_shownRoot.pop_back();
+}
+
+std::string WebCamera::shown(const std::string& path) const {
+    if (m_root.empty() || m_shownRoot.empty() || path.compare(0, m_root.size() + 1, m_root + "/") != 0)
+        return path;
+    return m_shownRoot + path.substr(m_root.size());
+}
+
+Finding WebCamera::shown(const Finding& finding) const {
+    Finding f = finding;
+    f.file = shown(f.file);
+    return f;
+}
+
+void WebCamera::log(const std::string& line) {
+    if (m_pLog) *m_pLog << "[web] " << line << '\n' << std::flush;
+}
+
+bool WebCamera::restartOn(StyleDocuments documents, const std::string& why) {
+    m_inForce = std::move(documents);
+    m_refused.clear();
+    ++m_nRestarts;
+    m_out.str("");
+    bool ok = m_session.restart() && !m_session.channels().empty();
+    std::string lines = m_out.str();
+    m_out.str("");
+    // A new machine information can give a channel other documents.
+    if (ok && !(styleChannels() == m_inForce.channels)) readInForce();
+    log("restart " + std::to_string(m_nRestarts) + " (" + why + "): " +
+        (ok ? "uinit and init of every channel, scheme files kept" : "the camera did not start: " + lines));
+    changed();
+    return ok;
+}
+
+bool WebCamera::restartAsVariant(const std::string& detail, std::vector<WebFinding>* findings,
+                                 std::string* error) {
+    StyleDocuments candidate = readStyleDocuments(m_root, styleChannels());
+    for (StyleInputs& inputs : candidate.inputs) inputs.detail = detail;
+    checkStyleDocuments(candidate);
+    if (!candidate.usable()) {
+        *findings = candidate.findings;
+        *error = "the variant " + detail + " is not usable (see its findings); nothing was written";
+        return false;
+    }
+    MachineInfo info;
+    const std::string infoPath = m_root + kMachineInfoFile;
+    if (!SystemInfoParser::parseMachineInfo(infoPath, info)) {
+        *error = infoPath + ": cannot read machine information";
+        return false;
+    }
+    if (!writeModuleDetail(m_root + kModuleConfigFile, info.getHardwareModel(), info.getHardwareCode(), detail,
+                           error))
+        return false;
+    StyleDocuments now = readStyleDocuments(m_root, styleChannels());
+    checkStyleDocuments(now);
+    if (!now.usable()) {
+        // Changed again in the meantime: as the watch treats a change.
+        m_refused = now.findings;
+        *findings = now.findings;
+        *error = "the device files changed while the variant was written; the camera runs on as it was";
+        changed();
+        return false;
+    }
+    if (restartOn(std::move(now), "variant " + detail)) return true;
+    *error = "the camera did not start as the variant " + detail;
+    return false;
+}
+
+std::vector<std::string> WebCamera::reloadDocuments() {
+    Hold hold(*this);
+    StyleDocuments now = readStyleDocuments(m_root, styleChannels());
+    ++m_nChecks;
+    std::vector<std::string> files = now.files;
+    if (now.contents == m_inForce.contents) {
+        // Written again as it was, or put back after a change that was not used.
+        m_refused.clear();
+        return files;
+    }
+    checkStyleDocuments(now);
+    if (now.usable()) {
+        restartOn(std::move(now), "the device files changed");
+        return files;
+    }
+    m_refused = now.findings;
+    for (const WebFinding& f : m_refused)
+        if (f.finding.severity == Severity::Error) {
+            log("the change is not used, the camera runs on as it was: " + formatFinding(shown(f.finding)));
+            break;
+        }
+    return files;
 }
 
 void WebCamera::stop() {
@@ -50,6 +166,8 @@ WebCamera::Snapshot WebCamera::snapshot() {
     std::lock_guard<std::mutex> hold(m_lock);
     Snapshot snap;
     snap.revision = m_nRevision;
+    snap.starts = m_session.powerOns();
+    snap.checks = m_nChecks;
     for (EmuSession::Channel& ch : m_session.channels()) {
         snap.schemes.push_back(SensorSchemeView::state(*ch.controller).curScheme);
         int32_t state = 0;

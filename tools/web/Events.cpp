@@ -19,7 +19,8 @@ const int kLooksPerKeepAlive = 50;
 
 std::string eventText(const WebCamera::Snapshot& snap) {
     nlohmann::json data = {{"revision", snap.revision}, {"schemes", snap.schemes},
-                           {"dayNight", snap.dnStates}};
+                           {"dayNight", snap.dnStates}, {"starts", snap.starts},
+                           {"checks", snap.checks}};
     return "event: camera\ndata: " + data.dump() + "\n\n";
 }
 

@@ -1,9 +1,10 @@
 // Events: the page's live updates, as Server-Sent Events on /api/events.
 // Each open page holds one stream; it is sent an event "camera" with
-// {"revision", "schemes", "dayNight"} at once and whenever one of them moves
-// (a sensor thread's scheme switch, a change made by any page, the world's
-// day/night state), so every page sees the change within a tenth of a
-// second. A stream looks for shutdown and for a closed connection at every
+// {"revision", "schemes", "dayNight", "starts", "checks"} at once and
+// whenever one of them moves (a sensor thread's scheme switch, a change made
+// by any page, the world's day/night state, a restart of the camera, a
+// change of the device files checked), so every page sees the change within
+// a tenth of a second. A stream looks for shutdown and for a closed connection at every
 // step, so neither a stopped server nor a gone page keeps its thread.
 #ifndef TORVANE_TOOLS_WEB_EVENTS_H
 #define TORVANE_TOOLS_WEB_EVENTS_H

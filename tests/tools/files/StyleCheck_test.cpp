@@ -2,8 +2,10 @@
 // finding; the fixture seeded with each fault reports it once, at its line;
 // bad input gives one line and exit status 2.
 #include <string.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -241,3 +243,77 @@ TEST_F(StyleCheck, BadInputGivesOneLineNamingItAndStatus2) {
 }
 
 }  // namespace
+
+void fifoAt(const std::string& path) {
+    testfs::removeFile(path);
+    ASSERT_EQ(0, mkfifo(path.c_str(), 0600)) << path;
+}
+
+// The inputs of a device tree at the device paths, as torvane web reads the
+// documents in force: each fault names its file, and its line where it has one.
+TEST_F(StyleCheck, DeviceInputsNameTheFaultyFileAndLine) {
+    const std::string module = kModuleConfigFile;
+    const std::string diversity = "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string file;
+        int line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"malformed detail", [&] {
+             std::string text = testfs::readFile(module);
+             testfs::writeFile(module, text.replace(text.find("(max_scheme=4)"), 14, "max_scheme=4"));
+         }, module, 0, "malformed detail text"},
+        {"broken diversity", [&] { testfs::writeFile(diversity, "<A x=\"1\">\n<Delete tab_key=\"lens\">\n</A>\n"); },
+         diversity, 3, "malformed XML"},
+        {"missing machine information", [] { testfs::removeFile(kMachineInfoFile); },
+         kMachineInfoFile, 0, "cannot read machine information"},
+        // Names that are not regular files are refused, never waited on.
+        {"a FIFO at the style", [] { fifoAt("/hd1/moduleConfig/sensorConfig/style/Style.xml"); },
+         "/hd1/moduleConfig/sensorConfig/style/Style.xml", 0, "not a regular file"},
+        {"a FIFO at the module configuration", [&] { fifoAt(module); }, module, 0, "not a regular file"},
+        {"a FIFO at the machine information", [] { fifoAt(kMachineInfoFile); }, kMachineInfoFile, 0,
+         "not a regular file"},
+        {"a folder at the diversity document", [&] {
+             testfs::removeFile(diversity);
+             std::filesystem::create_directory(diversity);
+         }, diversity, 0, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        // What the case before left at a file's name goes first.
+        for (const std::string& path : {module, diversity, std::string(kMachineInfoFile),
+                                        std::string("/hd1/moduleConfig/sensorConfig/style/Style.xml")})
+            std::filesystem::remove_all(path);
+        testfs::installDevice("camera");
+        StyleInputs inputs;
+        StyleInputFault fault;
+        ASSERT_TRUE(readDeviceStyleInputs("", 1, inputs, fault)) << fault.text();
+        EXPECT_EQ("/hd1/moduleConfig/sensorConfig/style/Style.xml", inputs.stylePath);
+        EXPECT_EQ(diversity, inputs.diversityPath);
+        EXPECT_EQ("(max_scheme=4)(isInfrared=1)(lens=motor)(sensor_num=1)", inputs.detail);
+        c.change();
+        EXPECT_FALSE(readDeviceStyleInputs("", 1, inputs, fault)) << c.what;
+        EXPECT_EQ(c.file, fault.file) << c.what;
+        EXPECT_EQ(c.line, fault.line) << c.what;
+        EXPECT_NE(std::string::npos, fault.message.find(c.message)) << c.what << ": " << fault.text();
+    }
+}
+
+// A device folder's malformed detail text is named by its module
+// configuration, the file that holds it (not by --detail, which was not given).
+TEST_F(StyleCheck, ADevicesMalformedDetailNamesItsModuleConfiguration) {
+    const std::string device = "/tmp/check/device";
+    std::filesystem::create_directories(device);
+    std::filesystem::copy(std::string(TORVANE_SOURCE_DIR) + "/device/camera", device,
+                          std::filesystem::copy_options::recursive);
+    const std::string module = device + kModuleConfigFile;
+    std::string text = testfs::readFile(module);
+    testfs::writeFile(module, text.replace(text.find("(max_scheme=4)"), 14, "max_scheme=4"));
+    StyleCheckOptions options;
+    options.device = device;
+    Outcome r = run(options);
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(0u, r.err.find("torvane style-check: " + module + ": malformed detail text")) << r.err;
+}

@@ -19,78 +19,11 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "camera/Device.h"
-#include "web/Api.h"
-#include "web/Camera.h"
-#include "web/Server.h"
+#include "WebApiTest.h"
 #include "ispsim.h"
 #include "platform/ia_ioctrl.h"
-#include "support/DeviceFs.h"
-
-using json = nlohmann::json;
 
 namespace {
-
-const char kJsonType[] = "application/json";
-
-class WebApiTest : public DeviceFsTest {
-protected:
-    void startOn(const std::string& device) {
-        testfs::installDevice(device);
-        std::string folder = std::string(TORVANE_SOURCE_DIR) + "/device/" + device;
-        EmuSetup setup;
-        setup.name = device;
-        setup.speed = 1000;   // passes of a millisecond
-        setup.ispConfig = folder + "/isp.conf";
-        std::string error;
-        ASSERT_TRUE(emudevice::channels(folder, setup.channels, &error)) << error;
-        camera_.reset(new WebCamera(setup));
-        ASSERT_TRUE(camera_->start(&error)) << error;
-        server_.reset(new WebServer(*camera_));
-        ASSERT_TRUE(server_->bind("127.0.0.1", 0, &error)) << error;
-        server_->start();
-        client_.reset(new httplib::Client("127.0.0.1", server_->port()));
-    }
-    void TearDown() override {
-        client_.reset();
-        if (server_) server_->stop();
-        server_.reset();
-        camera_.reset();
-    }
-
-    json get(const std::string& path, int status = 200) {
-        httplib::Result res = client_->Get(path.c_str());
-        EXPECT_TRUE(res) << path;
-        if (!res) return json();
-        EXPECT_EQ(status, res->status) << path << ": " << res->body;
-        return json::parse(res->body, nullptr, false);
-    }
-    json post(const std::string& path, const std::string& body, int status = 200) {
-        httplib::Result res = client_->Post(path.c_str(), body, kJsonType);
-        EXPECT_TRUE(res) << path;
-        if (!res) return json();
-        EXPECT_EQ(status, res->status) << path << " " << body << ": " << res->body;
-        return json::parse(res->body, nullptr, false);
-    }
-    int value(int key) {
-        json reply = get("/api/values?keys=" + std::to_string(key));
-        return reply["values"].value(std::to_string(key), -999);
-    }
-    int ispValue(u32 cmd) {
-        int32_t v = -999;
-        ispsim::getValue(0, cmd, v);
-        return v;
-    }
-    bool anyIspSet() {
-        for (const ispsim::Call& call : ispsim::callLog())
-            if (call.opt == IA_CMD_OPT_SET) return true;
-        return false;
-    }
-
-    std::unique_ptr<WebCamera> camera_;
-    std::unique_ptr<WebServer> server_;
-    std::unique_ptr<httplib::Client> client_;
-};
 
 TEST_F(WebApiTest, EveryRouteAnswers) {
     startOn("camera");
@@ -208,6 +141,37 @@ TEST_F(WebApiTest, BadRequestsAreRefusedAndChangeNothing) {
         {"GET", "/api/values?keys=34&channel=7", "", "", 404, "no channel 7"},
         {"GET", "/api/style?channel=x", "", "", 400, "channel \"x\" is not a number"},
         {"GET", "/api/logs?count=0", "", "", 400, "count \"0\""},
+        // A key, a channel and a count are decimal numbers and nothing else:
+        // no blank, sign or NUL before or after the digits.
+        {"POST", "/api/values", "{\"values\": {\" 34\": 50}}", kJsonType, 400, "key \" 34\" is not a number"},
+        {"POST", "/api/values", "{\"values\": {\"34 \": 50}}", kJsonType, 400, "key \"34 \" is not a number"},
+        {"POST", "/api/values", "{\"values\": {\"+34\": 50}}", kJsonType, 400, "key \"+34\" is not a number"},
+        {"POST", "/api/values", "{\"values\": {\"34\\u0000\": 50}}", kJsonType, 400, "is not a number"},
+        {"POST", "/api/values", "{\"values\": {\"0x22\": 50}}", kJsonType, 400, "key \"0x22\" is not a number"},
+        {"GET", "/api/values?channel=1&keys=34%00", "", "", 400, "is not a number"},
+        {"GET", "/api/values?keys=%2034", "", "", 400, "key \" 34\" is not a number"},
+        {"GET", "/api/values?keys=34,,2337", "", "", 400, "key \"\" is not a number"},
+        {"GET", "/api/values?keys=34&channel=%201", "", "", 400, "channel \" 1\" is not a number"},
+        {"GET", "/api/style?channel=1%00", "", "", 400, "is not a number"},
+        {"GET", "/api/style?channel=+1", "", "", 400, "is not a number"},
+        {"GET", "/api/logs?count=%205", "", "", 400, "count \" 5\""},
+        {"GET", "/api/logs?count=5%00", "", "", 400, "is not 1..1000"},
+        // The body's numbers are JSON numbers, not texts that look like them.
+        {"POST", "/api/scheme", "{\"scheme\": \"1\"}", kJsonType, 400, "\"scheme\" is not a whole number"},
+        {"POST", "/api/mode", "{\"mode\": true}", kJsonType, 400, "\"mode\" is not a whole number"},
+        {"POST", "/api/restore", "{\"key\": \" 34\"}", kJsonType, 400, "\"key\" is not a whole number"},
+        {"POST", "/api/world", "{\"clock\": \" 07:59\"}", kJsonType, 400, "is not a time"},
+        {"POST", "/api/world", "{\"debug\": \"3\"}", kJsonType, 400, "debug \"3\""},
+        {"POST", "/api/world", "{\"fail\": {\"command\": \"34\"}}", kJsonType, 400, "\"command\" is not a whole number"},
+        // Query parameters are checked as the body's fields are.
+        {"GET", "/api/values?keys=34&chanel=2", "", "", 400, "unknown parameter \"chanel\""},
+        {"GET", "/api/values?keys=34&keys=99999", "", "", 400, "\"keys\" is given more than once"},
+        {"GET", "/api/why?channel=1&channel=2", "", "", 400, "\"channel\" is given more than once"},
+        {"GET", "/api/world?dayNight=night", "", "", 400, "unknown parameter \"dayNight\""},
+        {"GET", "/api/device?x", "", "", 400, "unknown parameter \"x\""},
+        {"POST", "/api/scheme?channel=1", "{\"channel\": 1, \"scheme\": 1}", kJsonType, 400, "both in the query and in the body"},
+        {"POST", "/api/mode?mode=0", "{\"mode\": 0}", kJsonType, 400, "unknown parameter \"mode\""},
+        {"POST", "/api/world?speed=2", "{\"speed\": 2}", kJsonType, 400, "unknown parameter \"speed\""},
     };
     std::string styleBefore = get("/api/style")["style"];
     ispsim::clearLog();

@@ -2,7 +2,8 @@
 // filled with the values it reports, kept live by the server's events.
 "use strict";
 
-const page = { channel: null, keys: {}, controls: {}, tab: 0, revision: -1, schemes: null };
+const page = { channel: null, keys: {}, controls: {}, tab: 0, tabKey: null, revision: -1, schemes: null,
+  starts: null, checks: null };
 
 const $ = (id) => document.getElementById(id);
 
@@ -142,11 +143,16 @@ function drawStyle(text) {
     controls.appendChild(box);
   });
   drawLinks(style);
-  showTab(Math.min(page.tab, tabElements.length - 1));
+  // The tab shown before a redraw stays shown, found by its key (a rule may
+  // have added or removed a tab before it).
+  const same = tabElements.findIndex((t) => page.tabKey !== null && (t.getAttribute("key") || "") === page.tabKey);
+  showTab(same >= 0 ? same : Math.max(0, Math.min(page.tab, tabElements.length - 1)));
 }
 
 function showTab(n) {
   page.tab = n;
+  const box = $("tabbox-" + n);
+  page.tabKey = box ? box.dataset.key : null;
   document.querySelectorAll("#tabs button").forEach((b, i) => b.classList.toggle("active", i === n));
   document.querySelectorAll("#controls .tab").forEach((b, i) => { b.hidden = i !== n; });
 }
@@ -234,6 +240,101 @@ async function act(path, body) {
   await refresh();
 }
 
+// --- findings of the documents in force ---
+
+// The tab index and the control row a finding is about, when the page shows them.
+function placeOf(f) {
+  const row = f.key ? $("row-" + f.key) : null;
+  if (row) return { tab: Number(row.parentElement.id.split("-")[1]), row };
+  const tab = f.tab ? Array.from(document.querySelectorAll("#tabs button")).findIndex((b) => b.dataset.key === f.tab) : -1;
+  return tab >= 0 ? { tab, row: null } : null;
+}
+
+function goTo(place) {
+  showTab(place.tab);
+  if (!place.row) return;
+  document.querySelectorAll(".control.flash").forEach((r) => r.classList.remove("flash"));
+  place.row.classList.add("flash");
+  place.row.scrollIntoView({ block: "center" });
+}
+
+function findingItem(f) {
+  const li = document.createElement("li");
+  li.className = f.severity;
+  li.textContent = f.text;
+  if (!f.tab && !f.key) return li;
+  const button = document.createElement("button");
+  button.className = "goto";
+  const what = (f.key ? "control " + f.key : "") + (f.key && f.tab ? " of " : "") + (f.tab ? "tab " + f.tab : "");
+  const place = placeOf(f);
+  button.textContent = "→ " + what;
+  button.disabled = place === null;
+  button.title = place ? "show it on the page" : "not on this page (the documents in force leave it out)";
+  if (place) button.onclick = () => goTo(place);
+  li.appendChild(button);
+  return li;
+}
+
+function fillList(list, findings) {
+  list.textContent = "";
+  findings.forEach((f, n) => {
+    const li = findingItem(f);
+    li.id = list.id + "-" + n;
+    list.appendChild(li);
+  });
+}
+
+async function loadFindings() {
+  const reply = await api("/api/findings?channel=" + page.channel);
+  if (reply.error) { $("findings-summary").textContent = reply.error; return; }
+  const counted = (n, noun) => n + " " + noun + (n === 1 ? "" : "s");
+  const count = (s) => counted(reply.findings.filter((f) => f.severity === s).length, s);
+  const names = reply.documents.map((d) => d.split("/").pop()).join(", ");
+  $("findings-summary").textContent = count("error") + ", " + count("warning") + ", " + count("note") +
+    " in " + (names || "the documents") +
+    (reply.watching ? " (watching the device files: " + counted(reply.restarts, "restart") + ")" : "");
+  fillList($("findings-list"), reply.findings);
+  fillList($("refused-list"), reply.refused);
+  $("findings-refused").hidden = reply.refused.length === 0;
+}
+
+// --- module variants ---
+
+const ABSENT = "(absent)";
+
+async function loadVariant() {
+  const reply = await api("/api/variant");
+  $("variant-detail").textContent = reply.error || reply.detail + " in " + reply.file;
+  const box = $("variant-fields");
+  box.textContent = "";
+  for (const field of reply.fields || []) {
+    const label = document.createElement("label");
+    label.textContent = field.name + " ";
+    const select = document.createElement("select");
+    select.id = "variant-" + field.name;
+    for (const choice of field.choices) {
+      const option = document.createElement("option");
+      option.value = choice === null ? ABSENT : choice;
+      option.textContent = choice === null ? ABSENT : choice;
+      select.appendChild(option);
+    }
+    select.value = field.value === null ? ABSENT : field.value;
+    select.onchange = () => chooseVariant(field.name, select.value === ABSENT ? null : select.value);
+    label.appendChild(select);
+    box.appendChild(label);
+  }
+}
+
+async function chooseVariant(name, value) {
+  say($("variant-message"), "restarting as " + name + "=" + value + "…", false);
+  const reply = await api("/api/variant", { field: name, value });
+  const findings = (reply.findings || []).filter((f) => f.severity === "error").map((f) => f.text);
+  say($("variant-message"), [reply.error || reply.message].concat(findings).join("\n"), reply.httpStatus !== 200);
+  // A restart redraws the page through the events; a refusal shows the
+  // variant in force again.
+  if (reply.httpStatus !== 200) await loadVariant();
+}
+
 // --- the world and the panels ---
 
 async function world(body) {
@@ -264,6 +365,7 @@ async function loadChannel() {
   if (style.error) { $("controls").textContent = style.error; return; }
   drawStyle(style.style);
   await refresh();
+  await Promise.all([loadFindings(), loadVariant()]);
 }
 
 function listen() {
@@ -273,11 +375,19 @@ function listen() {
     $("live").textContent = "● live";
     $("live").className = "on";
     const schemes = JSON.stringify(snap.schemes) + JSON.stringify(snap.dayNight);
-    if (snap.revision === page.revision && schemes === page.schemes) return;
     const first = page.schemes === null;
+    const restarted = !first && snap.starts !== page.starts;
+    const checked = !first && snap.checks !== page.checks;
+    if (!restarted && !checked && snap.revision === page.revision && schemes === page.schemes) return;
     page.revision = snap.revision;
     page.schemes = schemes;
-    if (!first) await refresh();
+    page.starts = snap.starts;
+    page.checks = snap.checks;
+    if (first) return;
+    // A restart may bring another style: drawn again, on the same tab.
+    if (restarted) await loadChannel();
+    else if (checked) await loadFindings();
+    else await refresh();
   });
   events.onerror = () => { $("live").textContent = "○ offline"; $("live").className = ""; };
 }

@@ -1,0 +1,152 @@
+// The variant panel's routes in-process: the detail fields the diversity
+// rules test with their choices; a choice written into the module
+// configuration restarts the camera as that variant (once, with the watch
+// on as well); a bad choice, or a variant the rules cannot serve, changes
+// nothing.
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "WebApiTest.h"
+#include "files/StyleCheck.h"
+
+namespace {
+
+const char kDiversity[] = "/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml";
+
+json fieldNamed(const json& variant, const std::string& name) {
+    for (const json& f : variant["fields"])
+        if (f["name"] == name) return f;
+    return json();
+}
+
+class WebVariantTest : public WebApiTest {};
+
+TEST_F(WebVariantTest, TheFieldsAreThoseTheRulesTestWithTheirValues) {
+    startOn("camera");
+    json variant = get("/api/variant");
+    EXPECT_EQ("(max_scheme=4)(isInfrared=1)(lens=motor)(sensor_num=1)", variant["detail"]);
+    EXPECT_EQ(kModuleConfigFile, variant["file"]);
+    struct Field {
+        const char* name;
+        const char* own;
+        json choices;
+    };
+    const Field wanted[] = {
+        {"isInfrared", "1", {"0", "1"}},
+        {"max_scheme", "4", {"1", "2", "4"}},
+        {"lens", "motor", {"fixed", "motor"}},
+        {"sensor_num", "1", {"2", "4", "1"}},
+    };
+    ASSERT_EQ(4u, variant["fields"].size()) << variant.dump();
+    for (const Field& w : wanted) {
+        json f = fieldNamed(variant, w.name);
+        ASSERT_TRUE(f.is_object()) << w.name << " in " << variant.dump();
+        EXPECT_EQ(w.own, f["value"]) << w.name;
+        EXPECT_EQ(w.choices, f["choices"]) << w.name;
+    }
+}
+
+// Each choice restarts the camera as that variant: its detail text is the
+// module configuration's, and the style is the one its rules make.
+TEST_F(WebVariantTest, AChoiceRestartsTheCameraAsThatVariant) {
+    startOn("camera");
+    const std::string moduleBefore = testfs::readFile(kModuleConfigFile);
+    post("/api/values", R"({"values": {"34": 61}})");
+    post("/api/flush", "{}");
+    struct Choice {
+        const char* body;
+        const char* detail;
+        const char* present;   // in the style afterwards
+        const char* absent;
+    };
+    const Choice choices[] = {
+        {R"({"field": "lens", "value": "fixed"})", "(max_scheme=4)(isInfrared=1)(lens=fixed)(sensor_num=1)",
+         "key=\"image\"", "key=\"lens\""},
+        {R"({"field": "isInfrared", "value": "0"})", "(max_scheme=4)(isInfrared=0)(lens=fixed)(sensor_num=1)",
+         "id=\"170\"", "id=\"160\""},
+        // Back to the value the camera started with, which no rule tests.
+        {R"({"field": "lens", "value": "motor"})", "(max_scheme=4)(isInfrared=0)(lens=motor)(sensor_num=1)",
+         "key=\"lens\"", "id=\"160\""},
+        {R"({"field": "sensor_num", "value": "2"})", "(max_scheme=4)(isInfrared=0)(lens=motor)(sensor_num=2)",
+         "key=\"panorama\"", "key=\"torvane"},
+    };
+    unsigned restarts = 0;
+    for (const Choice& c : choices) {
+        json reply = post("/api/variant", c.body);
+        EXPECT_EQ(c.detail, reply["detail"]) << c.body;
+        EXPECT_EQ(++restarts, reply["restarts"]) << c.body;
+        std::vector<ModuleConfigure> modules;
+        ASSERT_TRUE(ModuleConfigureParser::parse(kModuleConfigFile, "TVC-2120", "C2120-IR", modules));
+        ASSERT_EQ(1u, modules.size());
+        EXPECT_EQ(c.detail, modules[0].getDetail()) << c.body;
+        std::string style = get("/api/style")["style"];
+        EXPECT_NE(std::string::npos, style.find(c.present)) << c.body;
+        EXPECT_EQ(std::string::npos, style.find(c.absent)) << c.body;
+        EXPECT_EQ(61, value(34)) << c.body;   // the scheme files stay
+    }
+    // The choice that is in force already restarts nothing.
+    json same = post("/api/variant", R"({"field": "lens", "value": "motor"})");
+    EXPECT_EQ(restarts, same["restarts"]);
+    EXPECT_NE(std::string::npos, same["message"].get<std::string>().find("already"));
+    EXPECT_NE(moduleBefore, testfs::readFile(kModuleConfigFile));
+}
+
+TEST_F(WebVariantTest, BadChoicesAreRefusedAndChangeNothing) {
+    // A rule that cannot serve its own variant: with lens=fixed it deletes
+    // the lens tab and then modifies it.
+    startOn("camera", false, [] {
+        std::string text = testfs::readFile(kDiversity);
+        const std::string at = "<Delete tab_key=\"capture_offset\"/>";
+        text.insert(text.find(at) + at.size(), "\n    <Modify tab_key=\"lens\"><tab key=\"lens2\"/></Modify>");
+        testfs::writeFile(kDiversity, text);
+    });
+    const std::string moduleBefore = testfs::readFile(kModuleConfigFile);
+    const std::string styleBefore = get("/api/style")["style"];
+    struct Bad {
+        const char* body;
+        int status;
+        const char* error;
+    };
+    const Bad bad[] = {
+        {R"({"field": "colour", "value": "grey"})", 400, "no rule tests the detail field \"colour\"; the rules test isInfrared, max_scheme, lens, sensor_num"},
+        {R"({"field": "lens", "value": "zoom"})", 400, "lens=zoom is not a value the diversity rules test; choose lens=fixed, lens=motor"},
+        {R"({"field": "lens", "value": null})", 400, "lens absent is not a value"},
+        {R"({"field": "isInfrared", "value": 0})", 400, "\"value\" is missing or neither a text nor null"},
+        {R"({"field": "isInfrared"})", 400, "\"value\" is missing"},
+        {R"({"value": "0"})", 400, "\"field\" is missing"},
+        {R"({"field": "isInfrared", "value": "0", "channel": 1})", 400, "unknown field \"channel\""},
+        {R"({"field": "lens", "value": "fixed"})", 409, "the variant (max_scheme=4)(isInfrared=1)(lens=fixed)(sensor_num=1) is not usable"},
+    };
+    for (const Bad& b : bad) {
+        json reply = post("/api/variant", b.body, b.status);
+        EXPECT_NE(std::string::npos, reply.value("error", std::string()).find(b.error)) << b.body << ": " << reply;
+    }
+    json refused = post("/api/variant", R"({"field": "lens", "value": "fixed"})", 409);
+    bool named = false;
+    for (const json& f : refused["findings"])
+        named = named || (f["severity"] == "error" && f["file"] == kDiversity && f["tab"] == "lens");
+    EXPECT_TRUE(named) << refused.dump();
+    EXPECT_EQ(moduleBefore, testfs::readFile(kModuleConfigFile));
+    EXPECT_EQ(styleBefore, get("/api/style")["style"].get<std::string>());
+    EXPECT_EQ(0, get("/api/variant")["restarts"]);
+}
+
+// With the watch on, the variant's own write is seen and checked, and
+// restarts nothing more.
+TEST_F(WebVariantTest, TheWatchDoesNotRestartAgainForTheVariantsWrite) {
+    startOn("camera", true);
+    json reply = post("/api/variant", R"({"field": "lens", "value": "fixed"})");
+    EXPECT_EQ(1, reply["restarts"]);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (get("/api/findings")["checks"] == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    json f = get("/api/findings");
+    EXPECT_EQ(1, f["checks"]);
+    EXPECT_EQ(1, f["restarts"]);
+    EXPECT_TRUE(f["refused"].empty());
+}
+
+}  // namespace

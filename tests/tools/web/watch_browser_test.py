@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""torvane web --watch in a real browser (headless chromium through
+chromedriver) on the camera sample device, as a style author uses it:
+  - an edit of the state folder's style document (replaced the way an editor
+    saves: written aside, then renamed over it) redraws the open page without
+    a reload, on the tab it showed, and its new finding appears in the
+    findings panel, whose link shows the control it is about;
+  - a broken edit keeps the camera running and the page shows the finding
+    with its file and line; putting the file right clears it;
+  - choosing a value in the variant panel restarts the camera as that
+    variant: the state folder's module configuration holds it, the sample
+    device is not written, and the page shows that variant's tabs and
+    controls;
+  - every usable change gave exactly one restart.
+
+  watch_browser_test.py --tool PATH/torvane --work DIR --source DIR [--screenshot FILE]
+
+The browser is found on PATH (chromium, chromedriver) or named by
+TORVANE_CHROMIUM and TORVANE_CHROMEDRIVER. The state folder and the logs
+stay below --work; the browser's home, temporary folder and profile live in a
+short private temporary folder of their own (removed afterwards), since a
+long path breaks the browser's socket path."""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.common.exceptions import StaleElementReferenceException
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import Select, WebDriverWait
+except ImportError:
+    sys.exit("watch browser test: python3-selenium is missing; scripts/deps check installs it")
+
+WAIT = 20  # seconds for the page to show what the camera did
+STYLE = "hd1/moduleConfig/sensorConfig/style/Style.xml"
+MODULE = "hd1/moduleConfig/moduleConfig.xml"
+
+
+def find_program(env, name):
+    path = os.environ.get(env) or shutil.which(name)
+    if not path or not os.access(path, os.X_OK):
+        sys.exit(f"watch browser test: {name} not found; install it (scripts/deps check) or name it in {env}")
+    return path
+
+
+class Camera:
+    """torvane web --watch on a sample device, on a free loopback port."""
+
+    def __init__(self, tool, device, work):
+        # Named as a relative folder, the page shows the files' paths so.
+        self.state = os.path.join(work, "state")
+        self.log = open(os.path.join(work, "torvane-web.log"), "w+")
+        self.process = subprocess.Popen(
+            [os.path.abspath(tool), "web", "--device", device, "--state", "state", "--fresh", "--port", "0",
+             "--speed", "20", "--watch"],
+            stdout=self.log, stderr=subprocess.STDOUT, cwd=work)
+        deadline = time.time() + 60
+        while time.time() < deadline:
+            self.log.seek(0)
+            found = re.search(r"open (http://127\.0\.0\.1:\d+/)", self.log.read())
+            if found:
+                self.url = found.group(1)
+                return
+            if self.process.poll() is not None:
+                break
+            time.sleep(0.1)
+        self.log.seek(0)
+        sys.exit("watch browser test: torvane web did not start:\n" + self.log.read())
+
+    def api(self, path):
+        with urllib.request.urlopen(self.url + path.lstrip("/"), timeout=10) as reply:
+            return json.load(reply)
+
+    def read(self, name):
+        with open(os.path.join(self.state, name), encoding="utf-8") as f:
+            return f.read()
+
+    def save(self, name, text):
+        """As an editor saves: the new text written aside, then renamed over the file."""
+        path = os.path.join(self.state, name)
+        aside = path + ".saving"
+        with open(aside, "w", encoding="utf-8") as f:
+            f.write(text)
+        os.replace(aside, path)
+
+    def stop(self):
+        self.process.send_signal(signal.SIGINT)
+        status = self.process.wait(timeout=60)
+        self.log.seek(0)
+        text = self.log.read()
+        if status != 0 or "every controller stopped" not in text:
+            sys.exit(f"watch browser test: torvane web did not stop cleanly (status {status}):\n{text}")
+        return text
+
+
+def browser(private):
+    chromium = find_program("TORVANE_CHROMIUM", "chromium")
+    driver = find_program("TORVANE_CHROMEDRIVER", "chromedriver")
+    home = os.path.join(private, "h")
+    os.makedirs(home)
+    options = webdriver.ChromeOptions()
+    options.binary_location = chromium
+    for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--disable-dev-shm-usage", "--window-size=1400,1100",
+                 "--user-data-dir=" + os.path.join(private, "p")):
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # chromium's own sandbox refuses to run as root
+    env = dict(os.environ, HOME=home, TMPDIR=home, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home)
+    service = Service(driver, env=env, log_path=os.path.join(private, "chromedriver.log"))
+    return webdriver.Chrome(service=service, options=options)
+
+
+def wait_for(page, what, condition):
+    try:
+        # An element read while the page redraws may be gone: looked at again.
+        return WebDriverWait(page, WAIT, poll_frequency=0.05,
+                             ignored_exceptions=[StaleElementReferenceException]).until(lambda _: condition())
+    except Exception:
+        raise AssertionError(f"the page did not show {what} within {WAIT} s")
+
+
+def tab_named(page, name):
+    """The tab button labelled name, or None."""
+    found = page.execute_script(
+        "const b = Array.from(document.querySelectorAll('#tabs button'))"
+        ".find((b) => b.textContent === arguments[0]); return b ? b.id : null;", name)
+    return page.find_element(By.ID, found) if found else None
+
+
+def active_tab(page):
+    return page.execute_script("const b = document.querySelector('#tabs button.active');"
+                               "return b ? b.dataset.key : null;")
+
+
+def texts(page, selector):
+    return page.execute_script(
+        "return Array.from(document.querySelectorAll(arguments[0])).map((e) => e.textContent);", selector)
+
+
+def replaced(text, old, new):
+    assert old in text, f"the style has no {old!r}"
+    return text.replace(old, new, 1)
+
+
+def check_edit_redraws(page, camera):
+    """A usable edit: the page redraws on its tab, not reloaded, with the edit's finding linked."""
+    tab_named(page, "White balance").click()
+    page.execute_script("window.notReloaded = true;")
+    style = camera.read(STYLE)
+    edited = replaced(replaced(replaced(style, 'name="White balance"', 'name="White balance (edited)"'),
+                               'name="red_gain"', 'name="red_gain_edited"'),
+                      '<item index="5" name="locked"/>', '<item name="locked"/>')
+    saved = time.time()
+    camera.save(STYLE, edited)
+    wait_for(page, "the edited tab", lambda: tab_named(page, "White balance (edited)") is not None)
+    # Shown, not checked: a figure for the reader, not a timed test.
+    print(f"the page showed the edit {time.time() - saved:.2f} s after the save")
+    assert page.execute_script("return window.notReloaded === true;"), "the page was reloaded"
+    assert active_tab(page) == "white_balance", f"the page shows tab {active_tab(page)}, not white_balance"
+    wait_for(page, "the edited label", lambda: texts(page, "#row-770 label") == ["red_gain_edited"])
+    wait_for(page, "the edit's finding", lambda: any("combo item of id 768" in t
+                                                      for t in texts(page, "#findings-list li")))
+    item = [e for e in page.find_elements(By.CSS_SELECTOR, "#findings-list li") if "id 768" in e.text][0]
+    assert item.text.startswith("state/hd1/moduleConfig/sensorConfig/style/Style.xml:") and \
+        ": warning: " in item.text, item.text
+    tab_named(page, "Image").click()
+    item.find_element(By.CSS_SELECTOR, "button.goto").click()
+    assert active_tab(page) == "white_balance", "the finding's link did not show its tab"
+    assert "flash" in page.find_element(By.ID, "row-768").get_attribute("class"), "the control is not marked"
+    return edited
+
+
+def check_broken_edit(page, camera, good):
+    """A broken edit: the camera runs on, the page names file and line; put right, it clears."""
+    camera.save(STYLE, good.replace("</style>", "</styl>"))
+    wait_for(page, "the refused finding", lambda: page.find_element(By.ID, "findings-refused").is_displayed())
+    refused = " ".join(texts(page, "#refused-list li"))
+    assert re.match(r"state/hd1/moduleConfig/sensorConfig/style/Style\.xml:\d+: error: malformed XML",
+                    refused), refused
+    assert tab_named(page, "White balance (edited)") is not None, "the page lost the style in force"
+    assert camera.api("/api/values?keys=34")["values"]["34"] == 50, "the camera stopped answering"
+    camera.save(STYLE, good)
+    wait_for(page, "the refused finding gone", lambda: not page.find_element(By.ID, "findings-refused").is_displayed())
+
+
+def check_variant(page, camera, sample_module, sample_text):
+    """A variant chosen on the page: its module configuration, its tabs and controls."""
+    assert tab_named(page, "Focus/zoom") is not None and page.find_elements(By.ID, "row-160")
+    page.execute_script("window.notReloaded = true;")
+    Select(page.find_element(By.ID, "variant-lens")).select_by_value("fixed")
+    wait_for(page, "the fixed-lens variant's tabs", lambda: tab_named(page, "Focus/zoom") is None)
+    assert tab_named(page, "Capture offset") is None, "the fixed-lens variant still shows the capture offset"
+    assert "(lens=fixed)" in camera.read(MODULE), "the state folder's module configuration lacks the variant"
+    # The panel is drawn again after the tabs: chosen from once it shows the variant.
+    wait_for(page, "the variant panel of the fixed lens",
+             lambda: "(lens=fixed)" in page.find_element(By.ID, "variant-detail").text)
+    Select(page.find_element(By.ID, "variant-isInfrared")).select_by_value("0")
+    wait_for(page, "the variant without infrared lamps", lambda: not page.find_elements(By.ID, "row-160"))
+    assert page.find_elements(By.ID, "row-170"), "the white light's controls are missing"
+    assert page.execute_script("return window.notReloaded === true;"), "the page was reloaded"
+    wait_for(page, "the variant panel without infrared lamps",
+             lambda: "(isInfrared=0)" in page.find_element(By.ID, "variant-detail").text)
+    with open(sample_module, encoding="utf-8") as f:
+        assert f.read() == sample_text, "the sample device was written"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--tool", required=True, help="the torvane command")
+    parser.add_argument("--device", default="camera", help="sample device (camera: the checks name its tabs)")
+    parser.add_argument("--work", required=True, help="folder for the state folder and the logs")
+    parser.add_argument("--source", required=True, help="the source tree (its sample device stays unwritten)")
+    parser.add_argument("--screenshot", help="save a picture of the page with its findings here")
+    args = parser.parse_args()
+    work = os.path.abspath(args.work)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    sample_module = os.path.join(args.source, "device", args.device, MODULE)
+    with open(sample_module, encoding="utf-8") as f:
+        sample_text = f.read()
+
+    private = tempfile.mkdtemp(prefix="tvw")
+    camera = Camera(args.tool, args.device, work)
+    page = None
+    try:
+        page = browser(private)
+        page.get(camera.url)
+        wait_for(page, "the controls", lambda: page.find_elements(By.CSS_SELECTOR, "#controls .control"))
+        wait_for(page, "the live stream", lambda: "live" in page.find_element(By.ID, "live").text)
+        wait_for(page, "the findings panel", lambda: "watching" in page.find_element(By.ID, "findings-summary").text)
+        good = check_edit_redraws(page, camera)
+        if args.screenshot:
+            page.save_screenshot(args.screenshot)
+        check_broken_edit(page, camera, good)
+        check_variant(page, camera, sample_module, sample_text)
+        findings = camera.api("/api/findings")
+        assert findings["restarts"] == 3, f"{findings['restarts']} restarts for 3 usable changes"
+        print(f"watch browser test on {args.device}: redraw on the tab shown, findings link, broken edit, "
+              f"variants, {findings['restarts']} restarts: ok")
+    finally:
+        if page is not None:
+            page.quit()
+        shutil.rmtree(private, ignore_errors=True)
+        log = camera.stop()
+    restarts = len(re.findall(r"\[web\] restart \d+ ", log))
+    assert restarts == 3, f"the log shows {restarts} restarts:\n{log}"
+
+
+if __name__ == "__main__":
+    main()
