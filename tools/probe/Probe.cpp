@@ -15,7 +15,9 @@
 #include "probe/Files.h"
 #include "probe/Isp.h"
 #include "probe/Report.h"
+#if !TORVANE_PROBE_CAMERA
 #include "ispsim.h"
+#endif
 #include "platform/ia_ioctrl.h"
 #include "sandbox.h"
 
@@ -92,6 +94,11 @@ int runProbe(const ProbeOptions& options, std::ostream& out, std::ostream& err) 
     std::string root = options.root.empty() ? "/" : options.root;
     std::string error;
     if (!options.device.empty()) {
+#if TORVANE_PROBE_CAMERA
+        // The camera's probe has no simulated ISP to configure.
+        return unusable(err, "--device needs the simulated ISP of the PC build; this probe calls the ia_ioctrl_v2 of " +
+                                 ispLibrary() + " (use --root)");
+#else
         if (ispLibrary().find(kSimulatedIsp) == std::string::npos)
             return unusable(err, "--device needs the simulated ISP; this binary calls the ia_ioctrl_v2 of " +
                                      ispLibrary() + " (use --root)");
@@ -100,6 +107,7 @@ int runProbe(const ProbeOptions& options, std::ostream& out, std::ostream& err) 
         ispsim::reset();
         if (fs::exists(config) && !ispsim::loadConfig(config, &error)) return unusable(err, error);
         if (run.cameras.empty() && !emudevice::channels(root, run.cameras, &error)) return unusable(err, error);
+#endif
     }
     if (!fs::is_directory(root)) return unusable(err, "no device folder at " + root);
     root = fs::absolute(root).lexically_normal().string();
