@@ -12,9 +12,11 @@ against `torvane web` on one sample device:
   browser_test.py --tool PATH/torvane --device camera --work DIR [--screenshot FILE]
 
 The browser is found on PATH (chromium, chromedriver) or named by
-TORVANE_CHROMIUM and TORVANE_CHROMEDRIVER. Everything the browser and the
-command write stays below --work (their HOME, TMPDIR, profile and state
-folder)."""
+TORVANE_CHROMIUM and TORVANE_CHROMEDRIVER. The command's state folder, its log
+and the driver's log stay below --work. The browser's own folders (its HOME,
+TMPDIR and profile) are in a private folder of the system's temporary folder,
+removed at the end: chromium keeps a Unix socket there, whose path may not
+exceed 107 bytes, so they cannot follow a deep --work."""
 
 import argparse
 import json
@@ -24,6 +26,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import urllib.request
 import xml.etree.ElementTree as ET
@@ -38,6 +41,10 @@ except ImportError:
     sys.exit("browser test: python3-selenium is missing; scripts/deps check installs it")
 
 WAIT = 20  # seconds for the page to show what the camera did
+# The longest path of a Unix socket (sun_path less its closing NUL), and the
+# name below its TMPDIR of the single-instance socket chromium opens.
+SOCKET_PATH_MAX = 107
+SOCKET_NAME = "org.chromium.Chromium.XXXXXX/SingletonSocket"
 
 
 def find_program(env, name):
@@ -89,21 +96,26 @@ class Camera:
             sys.exit(f"browser test: torvane web did not stop cleanly (status {status}):\n{text}")
 
 
-def browser(work):
+def browser(work, folder):
+    """Chromium under chromedriver, its HOME, TMPDIR and profile in folder."""
     chromium = find_program("TORVANE_CHROMIUM", "chromium")
     driver = find_program("TORVANE_CHROMEDRIVER", "chromedriver")
-    home = os.path.join(work, "home")
-    os.makedirs(home, exist_ok=True)
+    if len(os.path.join(folder, "tmp", SOCKET_NAME)) > SOCKET_PATH_MAX:
+        sys.exit(f"browser test: the temporary folder {folder} has too long a path for chromium's socket "
+                 f"(at most {SOCKET_PATH_MAX} bytes); name a shorter one in TMPDIR")
+    home, tmp = os.path.join(folder, "home"), os.path.join(folder, "tmp")
+    os.makedirs(home)
+    os.makedirs(tmp)
     options = webdriver.ChromeOptions()
     options.binary_location = chromium
     for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
                  "--disable-dev-shm-usage", "--window-size=1400,1100",
-                 "--user-data-dir=" + os.path.join(work, "profile")):
+                 "--user-data-dir=" + os.path.join(folder, "profile")):
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # chromium's own sandbox refuses to run as root
-    env = dict(os.environ, HOME=home, TMPDIR=home, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home)
+    env = dict(os.environ, HOME=home, TMPDIR=tmp, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home)
     service = Service(driver, env=env, log_path=os.path.join(work, "chromedriver.log"))
     return webdriver.Chrome(service=service, options=options)
 
@@ -214,38 +226,45 @@ def check_refused_value(page, camera, key):
     page.find_element(By.ID, "fail-clear").click()
 
 
+def check_page(page, camera, device, screenshot):
+    page.get(camera.url)
+    wait_for(page, "the controls", lambda: page.find_elements(By.CSS_SELECTOR, "#controls .control"))
+    wait_for(page, "the live stream", lambda: "live" in page.find_element(By.ID, "live").text)
+    check_tabs_and_controls(page, camera)
+    value = check_slider(page, camera, 34, "KEY_BRIGHTNESS")
+    check_scheme_selection(page, camera, 34, value)
+    check_night_switch(page, camera)
+    check_refused_value(page, camera, 34)
+    if screenshot:
+        open_tab_of(page, 34)
+        page.find_element(By.ID, "logs-refresh").click()
+        time.sleep(0.5)
+        page.save_screenshot(screenshot)
+    print(f"browser test on {device}: tabs, controls, slider, scheme, night switch, refusal: ok")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--tool", required=True, help="the torvane command")
     parser.add_argument("--device", required=True, help="sample device")
-    parser.add_argument("--work", required=True, help="folder for everything the test writes")
+    parser.add_argument("--work", required=True, help="folder for the command's state and the logs")
     parser.add_argument("--screenshot", help="save a picture of the page here")
     args = parser.parse_args()
     work = os.path.abspath(args.work)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
 
+    # A stop by SIGTERM still removes the browser's folder.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("browser test: stopped"))
     camera = Camera(args.tool, args.device, work)
-    page = None
     try:
-        page = browser(work)
-        page.get(camera.url)
-        wait_for(page, "the controls", lambda: page.find_elements(By.CSS_SELECTOR, "#controls .control"))
-        wait_for(page, "the live stream", lambda: "live" in page.find_element(By.ID, "live").text)
-        check_tabs_and_controls(page, camera)
-        value = check_slider(page, camera, 34, "KEY_BRIGHTNESS")
-        check_scheme_selection(page, camera, 34, value)
-        check_night_switch(page, camera)
-        check_refused_value(page, camera, 34)
-        if args.screenshot:
-            open_tab_of(page, 34)
-            page.find_element(By.ID, "logs-refresh").click()
-            time.sleep(0.5)
-            page.save_screenshot(args.screenshot)
-        print(f"browser test on {args.device}: tabs, controls, slider, scheme, night switch, refusal: ok")
+        with tempfile.TemporaryDirectory(prefix="torvane-browser-", ignore_cleanup_errors=True) as folder:
+            page = browser(work, folder)
+            try:
+                check_page(page, camera, args.device, args.screenshot)
+            finally:
+                page.quit()
     finally:
-        if page is not None:
-            page.quit()
         camera.stop()
 
 
