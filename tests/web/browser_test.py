@@ -7,7 +7,9 @@ against `torvane web` on one sample device:
   - selecting a scheme changes the values shown;
   - with the day/night scheme mode, night set from the page makes the sensor
     thread switch, and the page shows it without a reload;
-  - a value the ISP refuses shows its error and the old value.
+  - a value the ISP refuses shows its error and the old value;
+  - refreshes that overlap (the reply to the first arriving last) leave the
+    page on the newest values.
 
   browser_test.py --tool PATH/torvane --device camera --work DIR [--screenshot FILE]
 
@@ -226,6 +228,42 @@ def check_refused_value(page, camera, key):
     page.find_element(By.ID, "fail-clear").click()
 
 
+# Holds back the reply to the page's next value read until the test lets it
+# go, so that a second refresh overlaps the first and gets its reply first.
+HOLD_NEXT_VALUE_READ = """
+window.unheldFetch = window.unheldFetch || window.fetch;
+window.valueReadHeld = false;
+window.releaseValueRead = null;
+let waiting = true;
+window.fetch = async (path, options) => {
+  const reply = await window.unheldFetch(path, options);
+  if (waiting && String(path).startsWith("/api/values?")) {
+    waiting = false;
+    window.valueReadHeld = true;
+    await new Promise((release) => { window.releaseValueRead = release; });
+  }
+  return reply;
+};
+"""
+
+
+def check_overlapping_refreshes(page, camera, key):
+    before = camera.api(f"/api/values?keys={key}")["values"][str(key)]
+    page.execute_script(HOLD_NEXT_VALUE_READ)
+    camera.api("/api/values", {"values": {str(key): before + 1}})
+    wait_for(page, "the refresh after the first change", lambda: page.execute_script("return window.valueReadHeld;"))
+    revision = page.execute_script("return page.revision;")
+    camera.api("/api/values", {"values": {str(key): before + 2}})
+    wait_for(page, "the event of the second change", lambda: page.execute_script("return page.revision;") != revision)
+    time.sleep(0.5)  # a refresh that does not wait for the held one gets its reply meanwhile
+    page.execute_script("window.releaseValueRead(); window.fetch = window.unheldFetch;")
+    # The held reply (before + 1) now reaches the page; the page must end on
+    # the library's value all the same.
+    wait_for(page, f"key {key} = {before + 2} after the held reply",
+             lambda: shown_value(page, key) == before + 2)
+    assert camera.api(f"/api/values?keys={key}")["values"][str(key)] == before + 2
+
+
 def check_page(page, camera, device, screenshot):
     page.get(camera.url)
     wait_for(page, "the controls", lambda: page.find_elements(By.CSS_SELECTOR, "#controls .control"))
@@ -235,12 +273,14 @@ def check_page(page, camera, device, screenshot):
     check_scheme_selection(page, camera, 34, value)
     check_night_switch(page, camera)
     check_refused_value(page, camera, 34)
+    check_overlapping_refreshes(page, camera, 34)
     if screenshot:
         open_tab_of(page, 34)
         page.find_element(By.ID, "logs-refresh").click()
         time.sleep(0.5)
         page.save_screenshot(screenshot)
-    print(f"browser test on {device}: tabs, controls, slider, scheme, night switch, refusal: ok")
+    print(f"browser test on {device}: tabs, controls, slider, scheme, night switch, refusal, "
+          "overlapping refreshes: ok")
 
 
 def main():
