@@ -22,8 +22,8 @@
 #include <nlohmann/json.hpp>
 
 #include "BenchDevice.h"
-#include "WebCamera.h"
-#include "WebServer.h"
+#include "web/Camera.h"
+#include "web/Server.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // offers the tools an integrator needs around it.
 #include <CLI/CLI.hpp>
 
-#include "Commands.h"
+#include "common/CommandRegistry.h"
 
 int main(int argc, char** argv) {
     CLI::App app("torvane: try libtorvane on a PC and check the files it reads");

@@ -3,6 +3,7 @@
 #include "platform/GThread.h"
 
 #include "PassGate.h"
+#include "ThreadFault.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ GThread::GThread(const function<int>& body, const std::string& name,
                  const function<int>& onStart, const function<int>& onStop)
     : m_body(body), m_onStart(onStart), m_onStop(onStop), m_strName(name), m_thread(),
       m_bStarted(false), m_nStop(0) {
+    // hostsim::failNextThreadBody(): the copy of the body is refused.
+    if (threadfault::take()) SafePointer<CallableBase<int> >::report("Already destructed 1");
     pthread_mutex_init(&m_mutex, NULL);
 }
 

@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include "SimClock.h"
+#include "ThreadFault.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ namespace hostsim {
 
 void reset() {
     setSteppedPasses(false);
+    threadfault::clear();
     Guard guard;
     g_state.fixed = false;
     g_state.hour = g_state.minute = g_state.second = 0;

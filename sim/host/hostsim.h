@@ -37,6 +37,13 @@ void setSteppedPasses(bool on);
 bool steppedPasses();
 int runPasses(int passes);
 
+// The next GThread built cannot hold its body: its constructor reports and
+// throws as the framework's reference-counted holder does when a copy finds
+// its counter gone (KyRuntimeError "SafePointer Report:... Already destructed
+// 1"), so a host sees the controller's constructor fail. Once; reset()
+// withdraws it.
+void failNextThreadBody();
+
 }  // namespace hostsim
 
 #endif

@@ -13,6 +13,7 @@
 #include "controller/ISensorController.h"
 #include "controller/SensorFlags.h"
 #include "diag/KyRuntimeError.h"
+#include "hostsim.h"
 #include "ispsim.h"
 #include "platform/GThread.h"
 #include "platform/SafePointer.h"
@@ -320,6 +321,25 @@ TEST_F(ControllerObject, ThreadBodyHolderFromNoObjectThrows) {
     EXPECT_EQ(what.size() - std::string(" Construct from NULL <T>pointer").size(),
               what.rfind(" Construct from NULL <T>pointer"));
     EXPECT_EQ(what + "\n", out);
+}
+
+// A framework that cannot hold the sensor thread's body fails the
+// constructor with the holder's report; the next controller is whole again.
+TEST_F(ControllerObject, ConstructorThrowsWhenTheThreadBodyCannotBeHeld) {
+    hostsim::failNextThreadBody();
+    std::string what;
+    std::string out = testfs::captureStdout([&] {
+        try {
+            ISensorController controller;
+        } catch (const std::exception& e) {
+            what = e.what();
+        }
+    });
+    EXPECT_EQ(0u, what.find("SafePointer Report:")) << what;
+    EXPECT_NE(std::string::npos, what.find(" Already destructed 1")) << what;
+    EXPECT_EQ(what + "\n", out);
+    ISensorController controller;
+    EXPECT_EQ(0, controller.getSensorStatus());
 }
 
 TEST_F(ControllerObject, NullOriginalPointerIsReported) {

@@ -1,8 +1,8 @@
-# Writes the page's files into one C++ source (WebAssets.h declares what it
+# Writes the page's files into one C++ source (web/Assets.h declares what it
 # defines): each file becomes a byte array, served from memory.
-#   -DSOURCE=tools folder -DASSETS=web/index.html,... -DOUTPUT=file.cpp
-set(code "// Generated from tools/web/ by EmbedAssets.cmake; do not edit.\n")
-string(APPEND code "#include <string.h>\n\n#include \"WebAssets.h\"\n\nnamespace {\n")
+#   -DSOURCE=tools/web folder -DASSETS=page/index.html,... -DOUTPUT=file.cpp
+set(code "// Generated from tools/web/page/ by EmbedAssets.cmake; do not edit.\n")
+string(APPEND code "#include <string.h>\n\n#include \"web/Assets.h\"\n\nnamespace {\n")
 set(table "")
 set(n 0)
 string(REPLACE "," ";" ASSETS "${ASSETS}")

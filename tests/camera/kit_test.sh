@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The kit test of the camera build, for one toolchain:
+#   1. clones the repository twice, into folders of different names and
+#      depths, runs scripts/camera-kit in each and compares the two kits and
+#      debug files byte for byte (the revision must be committed: a clone
+#      holds what is), and checks that no folder of either build is in them;
+#   2. unpacks the first kit into an empty root, adds the C library (from
+#      the compiler's sysroot) and the stand-ins as one self-contained
+#      library in place of the camera's ISP and framework, and runs the
+#      kit's probe from it (under qemu-arm for a cross build) with the root's
+#      own loader and the stand-ins preloaded: it must report every check and
+#      name the stand-ins as the library that answers; without them it must
+#      be refused at once, naming a missing import.
+#   kit_test.sh --source DIR --toolchain FILE --arch armhf|armel --cxx CXX
+#               [--emulator qemu-arm] --standins SO --work DIR
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=camera_root.sh
+. "$here/camera_root.sh"
+
+emulator=""
+read_options source toolchain arch cxx emulator standins work -- "$@"
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+rm -rf "$work"
+mkdir -p "$work"
+first="$work/a"
+second="$work/second-clone/with/a/longer/path"
+for clone in "$first" "$second"; do
+  git clone -q --no-hardlinks "$source" "$clone"
+  # The toolchain file as the clone has it.
+  (cd "$clone" && scripts/camera-kit --arch "$arch" --toolchain "$clone/${toolchain#"$source"/}" \
+     --out "$clone/build/kit" >"$work/$(basename "$clone").log" 2>&1) ||
+    { tail -20 "$work/$(basename "$clone").log"; fail "scripts/camera-kit in $clone"; exit 1; }
+done
+revision=$(git -C "$first" rev-parse --short HEAD)
+for file in "$first"/build/kit/libtorvane-*-"$arch".tar.gz "$first"/build/kit/libtorvane-*-"$arch".debug; do
+  other="$second/build/kit/$(basename "$file")"
+  if cmp -s "$file" "$other"; then
+    echo "ok: $(basename "$file") of $revision is the same from both folders ($(sha256sum <"$file" | cut -c1-16))"
+  else
+    fail "$(basename "$file") differs between the two folders"
+  fi
+done
+kit=$(ls "$first"/build/kit/libtorvane-*-"$arch".tar.gz)
+for clone in "$first" "$second"; do
+  if tar -xzOf "$kit" | grep -aqF "$clone"; then fail "the kit holds the folder $clone"; fi
+done
+
+root="$work/root"
+mkdir -p "$root"
+tar -xzf "$kit" -C "$root" --strip-components=1
+echo "kit: $(cd "$root" && find . -type f | wc -l) files; $(tr '\n' ' ' < <(cd "$root" && ls))"
+root_add_c_library "$cxx" "$root" "$root/lib/libtorvane.so.0" "$root/bin/torvane-probe" || fail "C library"
+mkdir -p "$root/standins"
+cp "$standins" "$root/standins/"
+preload="$root/standins/$(basename "$standins")"
+
+probe() {
+  local out rc
+  set +e
+  out=$(root_run "$emulator" "$root" bin/torvane-probe "$@" 2>&1)
+  rc=$?
+  set -e
+  printf '%s\n' "$out" | sed 's/^/    /'
+  echo "    (exit status $rc)"
+  last_rc=$rc last_out=$out
+}
+# The stand-ins take the place of the camera's libraries: the root's loader
+# preloads them.
+root_loader_options=(--preload "$preload")
+probe --root "$root/device/camera" --camera 1
+[[ $last_rc -eq 0 || $last_rc -eq 1 ]] || fail "the probe could not run (exit status $last_rc)"
+grep -q "^probe: [0-9]* ok, [0-9]* warn, [0-9]* FAIL" <<<"$last_out" || fail "no summary line"
+grep -q "^ok   setup: ISP: ia_ioctrl_v2 of .*$(basename "$standins")" <<<"$last_out" ||
+  fail "the setup line does not name the stand-ins"
+grep -q "^ok   files.machine" <<<"$last_out" || fail "the machine information was not read"
+# Without them the probe is refused at start, naming what it lacks.
+root_loader_options=()
+probe --root "$root/device/camera" --camera 1
+[[ $last_rc -ne 0 ]] && grep -q "undefined symbol" <<<"$last_out" ||
+  fail "the probe ran without the ISP and framework libraries"
+exit $status

@@ -1,0 +1,239 @@
+// Device: finding and checking sample devices, and the state folder.
+#include "camera/Device.h"
+
+#include <limits.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include <ini.h>
+#include <tinyxml.h>
+
+#include "ispsim.h"
+#include "platform/MachineInfo.h"
+#include "platform/ModuleConfigure.h"
+
+namespace fs = std::filesystem;
+
+namespace emudevice {
+
+namespace {
+
+const char kMachineInfo[] = "mnt/mtd/code/factory_setting/machineinfo.ini";
+const char kModuleConfig[] = "hd1/moduleConfig/moduleConfig.xml";
+const char kSensorConfig[] = "hd1/moduleConfig/sensorConfig";
+const char kStyleFolder[] = "hd1/moduleConfig/sensorConfig/style";
+const char kIspConfig[] = "isp.conf";
+const char kHostConfig[] = "host.ini";
+const char kStateMark[] = ".torvane-state";
+// Folders of the camera's flash that a new state folder gets even when the
+// sample device has no file in them.
+const char* const kFlashFolders[] = {"mnt/mtd/code/config_file", "mnt/mtd/log", "mnt/mtd/sign"};
+// What a state folder holds besides its mark and the history.
+const char* const kDeviceEntries[] = {"mnt", "hd1", kIspConfig, kHostConfig};
+
+bool fail(std::string* error, const std::string& text) {
+    if (error) *error = text;
+    return false;
+}
+
+std::string at(const std::string& root, const char* file) { return (fs::path(root) / file).string(); }
+
+bool checkXml(const std::string& path, std::string* error) {
+    TiXmlDocument document;
+    if (document.LoadFile(path.c_str())) return true;
+    std::ostringstream text;
+    text << path << ": line " << document.ErrorRow() << ": " << document.ErrorDesc();
+    return fail(error, text.str());
+}
+
+bool checkMachine(const std::string& root, MachineInfo& info, std::string* error) {
+    std::string path = at(root, kMachineInfo);
+    if (!fs::is_regular_file(path)) return fail(error, path + ": missing");
+    if (!SystemInfoParser::parseMachineInfo(path, info))
+        return fail(error, path + ": not a machine information file ([machine] deviceType=N ...)");
+    return true;
+}
+
+bool checkModules(const std::string& root, const MachineInfo& info, std::string* error) {
+    std::string path = at(root, kModuleConfig);
+    if (!fs::is_regular_file(path)) return fail(error, path + ": missing");
+    if (!checkXml(path, error)) return false;
+    std::vector<ModuleConfigure> modules;
+    if (!ModuleConfigureParser::parse(path, info.getHardwareModel(), info.getHardwareCode(), modules))
+        return fail(error, path + ": not a module configuration (<moduleConfig><module id=...>)");
+    if (modules.empty())
+        return fail(error, path + ": no module for hardware model " + info.getHardwareModel() +
+                               ", code " + info.getHardwareCode());
+    return true;
+}
+
+bool checkSensorConfig(const std::string& root, std::string* error) {
+    std::error_code code;
+    bool styles = false;
+    for (fs::recursive_directory_iterator it(at(root, kSensorConfig), code), end; !code && it != end;
+         it.increment(code)) {
+        if (!it->is_regular_file() || it->path().extension() != ".xml") continue;
+        if (!checkXml(it->path().string(), error)) return false;
+        if (it->path().parent_path() == fs::path(at(root, kStyleFolder))) styles = true;
+    }
+    if (!styles) return fail(error, at(root, kStyleFolder) + ": no style document");
+    return true;
+}
+
+struct HostRead {
+    std::vector<int> ids;
+    std::string problem;
+};
+
+int takeHostField(void* user, const char* section, const char* name, const char* value) {
+    HostRead& read = *static_cast<HostRead*>(user);
+    if (strcasecmp(section, "host") != 0 || strcasecmp(name, "channels") != 0) return 1;
+    read.ids.clear();
+    std::string list = value;
+    for (char& c : list)
+        if (c == ',') c = ' ';
+    std::istringstream in(list);
+    std::string word;
+    while (in >> word) {
+        char* end = NULL;
+        long id = strtol(word.c_str(), &end, 10);
+        if (*end != '\0' || id < 1 || id > 8) {
+            read.problem = "channels must be numbers 1 to 8, e.g. channels=1,2";
+            return 0;
+        }
+        read.ids.push_back(static_cast<int>(id));
+    }
+    if (read.ids.empty()) read.problem = "channels lists no channel";
+    return read.ids.empty() ? 0 : 1;
+}
+
+bool isStateFolder(const std::string& folder) { return fs::exists(fs::path(folder) / kStateMark); }
+
+}  // namespace
+
+bool find(const std::string& device, const std::string& exe, std::string& folder,
+          std::string* error) {
+    if (device.find('/') != std::string::npos || device == "." || device == "..") {
+        if (!fs::is_directory(device)) return fail(error, "no sample device at " + device);
+        folder = device;
+        return true;
+    }
+    std::vector<fs::path> places;
+    if (!exe.empty())
+        places.push_back(fs::path(exe).parent_path() / TORVANE_DEVICE_FROM_BIN);
+    places.push_back(TORVANE_SOURCE_DEVICES);
+    for (const fs::path& place : places)
+        if (fs::is_directory(place / device)) {
+            folder = (place / device).string();
+            return true;
+        }
+    std::string names;
+    std::error_code code;
+    for (const fs::path& place : places)
+        for (fs::directory_iterator it(place, code), end; !code && it != end; it.increment(code))
+            if (it->is_directory()) names += " " + it->path().filename().string();
+    return fail(error, "no sample device \"" + device + "\"; the sample devices are:" +
+                           (names.empty() ? " (none found)" : names) + ", or give a folder");
+}
+
+bool check(const std::string& root, std::string* error) {
+    MachineInfo info;
+    if (!checkMachine(root, info, error) || !checkModules(root, info, error) ||
+        !checkSensorConfig(root, error))
+        return false;
+    std::string isp = at(root, kIspConfig);
+    if (fs::exists(isp)) {
+        std::string problem;
+        bool ok = ispsim::loadConfig(isp, &problem);
+        ispsim::reset();
+        // The ISP stand-in's reason names the file (and the line) itself.
+        if (!ok) return fail(error, problem);
+    }
+    std::vector<int> ids;
+    return channels(root, ids, error);
+}
+
+bool channels(const std::string& root, std::vector<int>& ids, std::string* error) {
+    std::string path = at(root, kHostConfig);
+    if (!fs::exists(path)) {
+        ids.assign(1, 1);
+        return true;
+    }
+    HostRead read;
+    read.ids.assign(1, 1);
+    int line = ini_parse(path.c_str(), takeHostField, &read);
+    if (line != 0)
+        return fail(error, path + (line < 0 ? ": cannot be read"
+                                            : ": line " + std::to_string(line) + ": " +
+                                                  (read.problem.empty() ? "not INI" : read.problem)));
+    ids = read.ids;
+    return true;
+}
+
+bool prepareState(const std::string& device, const std::string& state, bool fresh, bool* created,
+                  std::string* error) {
+    *created = false;
+    std::error_code code;
+    if (fs::exists(state)) {
+        if (!isStateFolder(state) && !fs::is_empty(state, code))
+            return fail(error, state + " is not a state folder of torvane emu (it has no " +
+                                   kStateMark + "); give another --state");
+        if (!fresh && isStateFolder(state)) return true;
+        fs::remove_all(state, code);
+        if (code) return fail(error, "cannot remove " + state + ": " + code.message());
+    }
+    if (!check(device, error)) return false;
+    fs::create_directories(state, code);
+    if (code) return fail(error, "cannot create " + state + ": " + code.message());
+    for (const char* entry : kDeviceEntries) {
+        fs::path from = fs::path(device) / entry;
+        if (!fs::exists(from)) continue;
+        fs::copy(from, fs::path(state) / entry, fs::copy_options::recursive, code);
+        if (code) return fail(error, "cannot copy " + from.string() + ": " + code.message());
+    }
+    for (const char* folder : kFlashFolders) fs::create_directories(fs::path(state) / folder, code);
+    std::ofstream mark((fs::path(state) / kStateMark).string());
+    mark << "state folder of torvane emu, copied from " << fs::absolute(device).string() << "\n";
+    if (!mark) return fail(error, "cannot write in " + state);
+    *created = true;
+    return true;
+}
+
+bool installCopy(const std::string& root, std::string* error) {
+    const std::string scratch = "/tmp/torvane-device";
+    bool created = false;
+    if (!prepareState(root, scratch, true, &created, error)) return false;
+    std::error_code code;
+    for (const auto& bind : binds(scratch)) {
+        for (fs::directory_iterator it(bind.first, code), end; !code && it != end; it.increment(code))
+            fs::remove_all(it->path(), code);
+        fs::copy(bind.second, bind.first, fs::copy_options::recursive | fs::copy_options::overwrite_existing, code);
+        if (code) return fail(error, "cannot copy " + bind.second + " to " + bind.first + ": " + code.message());
+    }
+    return true;
+}
+
+std::string executablePath() {
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0) return "";
+    path[n] = '\0';
+    return path;
+}
+
+std::map<std::string, std::string> binds(const std::string& state) {
+    std::map<std::string, std::string> result;
+    std::error_code code;
+    fs::path mnt = fs::path(state) / "mnt";
+    for (fs::directory_iterator it(mnt, code), end; !code && it != end; it.increment(code))
+        if (it->is_directory()) result["/mnt/" + it->path().filename().string()] = it->path().string();
+    if (fs::is_directory(fs::path(state) / "hd1", code)) result["/hd1"] = (fs::path(state) / "hd1").string();
+    return result;
+}
+
+}  // namespace emudevice

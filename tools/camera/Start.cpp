@@ -1,0 +1,92 @@
+// EmuStart: the device, state folder and sandbox steps before a session.
+#include "camera/Start.h"
+
+#include <filesystem>
+
+#include <CLI/CLI.hpp>
+
+#include "camera/Device.h"
+#include "sandbox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kStateRoot[] = "torvane-state";
+
+}  // namespace
+
+void addEmuStartOptions(CLI::App& command, EmuStartOptions& options) {
+    command.add_option("--device", options.device,
+                       "sample device: camera, lpr, dome, thermal, or a folder")
+        ->capture_default_str();
+    command.add_option("--state", options.state,
+                       "folder of the device's flash (default torvane-state/<device>)");
+    command.add_flag("--fresh", options.fresh, "start over from a new copy of the sample device");
+    command.add_option("--speed", options.speed,
+                       "the sensor threads sleep this many times faster than real time")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+}
+
+bool prepareEmuStart(const EmuStartOptions& options, EmuStart& start, std::string* error) {
+    if (!emudevice::find(options.device, emudevice::executablePath(), start.device, error)) return false;
+    fs::path device = fs::path(start.device).lexically_normal();
+    start.name = device.filename().string();
+    if (start.name.empty()) start.name = device.parent_path().filename().string();
+    start.shownState =
+        options.state.empty() ? std::string(kStateRoot) + "/" + start.name : options.state;
+    start.state = fs::absolute(start.shownState).lexically_normal().string();
+    if (!emudevice::prepareState(start.device, start.state, options.fresh, &start.created, error))
+        return false;
+    // Its real path: the sandbox keeps a folder at its real path, so a path
+    // through a link into /tmp is used no further.
+    std::error_code code;
+    start.state = fs::canonical(start.state, code).string();
+    if (code) {
+        *error = "the state folder " + start.shownState + ": " + code.message();
+        return false;
+    }
+    if (!emudevice::check(start.state, error)) return false;
+    start.setup = EmuSetup();
+    if (!emudevice::channels(start.state, start.setup.channels, error)) return false;
+    start.setup.name = start.name;
+    fs::path isp = fs::path(start.state) / "isp.conf";
+    if (fs::exists(isp)) start.setup.ispConfig = isp.string();
+    start.setup.speed = options.speed;
+    return true;
+}
+
+bool enterEmuSandbox(const EmuStart& start, std::string* error) {
+    sandbox::Options box;
+    box.binds = emudevice::binds(start.state);
+    box.keep.push_back(start.state);   // its isp.conf and history, wherever it lies (/tmp too)
+    return sandbox::enter(box, error);
+}
+
+bool enterSandboxKeeping(const std::string& folder, std::string* error) {
+    if (sandbox::active()) return true;
+    sandbox::Options box;
+    std::error_code code;
+    fs::path real = fs::canonical(folder, code);
+    box.keep.push_back(code ? fs::absolute(folder).lexically_normal().string() : real.string());
+    return sandbox::enter(box, error);
+}
+
+bool installSteppedDevice(const std::string& folder, const std::string& name, const std::vector<int>& channels,
+                          EmuSetup& setup, std::string* error) {
+    if (!emudevice::installCopy(folder, error)) return false;
+    setup = EmuSetup();
+    setup.name = name;
+    setup.channels = channels;
+    fs::path isp = fs::path(folder) / "isp.conf";
+    if (fs::exists(isp)) setup.ispConfig = isp.string();
+    setup.speed = 0;
+    setup.stepped = true;
+    return true;
+}
+
+std::string emuStartLine(const EmuStart& start) {
+    return "[emu] sample device " + start.name + ", flash in " + start.shownState +
+           (start.created ? " (new copy of the sample device)\n" : " (kept from the last run)\n");
+}

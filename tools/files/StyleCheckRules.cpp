@@ -1,0 +1,414 @@
+// StyleCheckRules: the diversity rules replayed one at a time through the
+// library's merge, then the merged and adjusted document and its factory
+// order checked element by element.
+#include "files/StyleCheckRules.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+
+#include <tinyxml.h>
+
+#include "common/KeyNames.h"
+#include "config/DnaStyle.h"
+#include "config/FactoryDefaults.h"
+#include "config/StyleMerge.h"
+#include "controller/DailyWindow.h"
+#include "controller/SensorKeys.h"
+#include "platform/ia_ioctrl.h"
+#include "storage/SensorFile.h"
+
+namespace {
+
+// Attribute that carries "<file index>:<line>" of an element through the
+// merge and the adjustment.
+const char kOrigin[] = "torvane-origin";
+enum { kStyleFile = 0, kDiversityFile = 1 };
+
+const char* const kOperations[] = {"Modify", "AddAfter", "Delete"};
+const char kDelete[] = "Delete";
+
+// Room for every element a test or a user could write; anything above the
+// controller's capacity is reported, not dropped.
+const u32 kFactoryProbeCapacity = 65536;
+
+// The key the factory order must hold at each position of the daily window.
+struct WindowField {
+    u32 position;
+    u32 key;
+};
+const WindowField kWindowFields[] = {
+    {WINDOW_START_HOUR_POS, KEY_SCHEME_START_HOUR},
+    {WINDOW_START_MIN_POS, KEY_SCHEME_START_MIN},
+    {WINDOW_END_HOUR_POS, KEY_SCHEME_END_HOUR},
+    {WINDOW_END_MIN_POS, KEY_SCHEME_END_MIN},
+};
+
+// A probe that tells whether a rule's conditions hold for the detail text:
+// the rule's conditions with one operation that deletes the only tab.
+const char kProbeStyle[] = "<probe><tab key=\"torvane-probe\"/></probe>";
+const char kProbeTab[] = "torvane-probe";
+
+class Checker {
+public:
+    explicit Checker(const StyleInputs& inputs) : m_inputs(inputs) {
+        memset(&m_config, 0, sizeof(m_config));
+        strncpy(m_config.szDetail, inputs.detail.c_str(), sizeof(m_config.szDetail) - 1);
+    }
+
+    StyleResult run();
+
+private:
+    void add(const TiXmlElement* element, Severity severity, const std::string& message);
+    void addAt(int file, int line, Severity severity, const std::string& message);
+    Finding locate(const TiXmlElement* element) const;
+
+    std::string merge(const std::string& style, const std::string& diversity);
+    std::string adjust(const std::string& merged);
+    std::string ruleWith(const TiXmlElement* rule, const TiXmlElement& op);
+    bool ruleApplies(const TiXmlElement* rule);
+    void checkRules(std::string state, const TiXmlDocument& diversity, const std::set<std::string>& tabs);
+    void checkOperation(const TiXmlElement* rule, const TiXmlElement* op, bool applies,
+                        const std::set<std::string>& current, const std::set<std::string>& known);
+    void checkElements(const TiXmlElement* element);
+    void checkFactoryOrder(const std::vector<const TiXmlElement*>& qualifying);
+    void readListedCommands();
+    void checkMerged(const std::string& merged);
+    std::vector<KeyVal> factorySet(const std::string& merged);
+
+    const StyleInputs& m_inputs;
+    ModuleConfig m_config;
+    std::set<u32> m_listed;
+    std::vector<Finding> m_findings;
+};
+
+std::string print(const TiXmlNode& node) {
+    TiXmlPrinter printer;
+    node.Accept(&printer);
+    return printer.Str();
+}
+
+bool parse(TiXmlDocument& doc, const std::string& text) {
+    doc.Parse(text.c_str(), 0, TIXML_ENCODING_UTF8);
+    return !doc.Error();
+}
+
+void annotate(TiXmlElement* element, int file) {
+    element->SetAttribute(kOrigin, std::to_string(file) + ":" + std::to_string(element->Row()));
+    for (TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+        annotate(child, file);
+}
+
+// Keys of the root's child elements: the tabs an operation can address.
+std::set<std::string> tabKeys(const std::string& style) {
+    std::set<std::string> keys;
+    TiXmlDocument doc;
+    parse(doc, style);
+    if (doc.RootElement() == NULL) return keys;
+    for (const TiXmlElement* tab = doc.RootElement()->FirstChildElement(); tab; tab = tab->NextSiblingElement())
+        if (tab->Attribute("key")) keys.insert(tab->Attribute("key"));
+    return keys;
+}
+
+bool isOperation(const char* name) {
+    for (const char* op : kOperations)
+        if (strcmp(op, name) == 0) return true;
+    return false;
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+bool isNumber(const char* text) {
+    return *text != '\0' && strspn(text, "0123456789") == strlen(text);
+}
+
+}  // namespace
+
+std::string formatFinding(const Finding& finding) {
+    static const char* const kSeverity[] = {"error", "warning", "note"};
+    return finding.file + ":" + std::to_string(finding.line) + ": " +
+           kSeverity[static_cast<int>(finding.severity)] + ": " + finding.message;
+}
+
+void Checker::addAt(int file, int line, Severity severity, const std::string& message) {
+    const std::string& path = file == kStyleFile ? m_inputs.stylePath : m_inputs.diversityPath;
+    m_findings.push_back({path, line, severity, message});
+}
+
+// The document and line an element came from; line 0 of the style for an
+// element without origin.
+Finding Checker::locate(const TiXmlElement* element) const {
+    int file = kStyleFile, line = 0;
+    const char* origin = element ? element->Attribute(kOrigin) : NULL;
+    if (origin) sscanf(origin, "%d:%d", &file, &line);
+    return {file == kStyleFile ? m_inputs.stylePath : m_inputs.diversityPath, line, Severity::Note, ""};
+}
+
+void Checker::add(const TiXmlElement* element, Severity severity, const std::string& message) {
+    Finding finding = locate(element);
+    finding.severity = severity;
+    finding.message = message;
+    m_findings.push_back(finding);
+}
+
+std::string Checker::merge(const std::string& style, const std::string& diversity) {
+    char* szStyle = strdup(style.c_str());
+    std::vector<char> szDiversity(diversity.begin(), diversity.end());
+    szDiversity.push_back('\0');
+    mergeStyle(&m_config, &szStyle, szDiversity.data());
+    std::string merged = szStyle ? szStyle : "";
+    free(szStyle);
+    return merged;
+}
+
+std::string Checker::adjust(const std::string& merged) {
+    std::string adjusted;
+    getDnaStyle(m_inputs.camera, merged.c_str(), adjusted, m_inputs.showWdr);
+    return adjusted;
+}
+
+// The rule's conditions with the one operation op, as a diversity text.
+std::string Checker::ruleWith(const TiXmlElement* rule, const TiXmlElement& op) {
+    TiXmlElement copy(rule->Value());
+    for (const TiXmlAttribute* a = rule->FirstAttribute(); a; a = a->Next())
+        copy.SetAttribute(a->Name(), a->Value());
+    copy.InsertEndChild(op);
+    return print(copy);
+}
+
+bool Checker::ruleApplies(const TiXmlElement* rule) {
+    TiXmlElement op(kDelete);
+    op.SetAttribute("tab_key", kProbeTab);
+    return tabKeys(merge(kProbeStyle, ruleWith(rule, op))).count(kProbeTab) == 0;
+}
+
+void Checker::checkOperation(const TiXmlElement* rule, const TiXmlElement* op, bool applies,
+                             const std::set<std::string>& current, const std::set<std::string>& known) {
+    const int line = op->Row();
+    const std::string name = op->Value();
+    if (!isOperation(op->Value())) {
+        addAt(kDiversityFile, line, Severity::Error,
+              "operation <" + name + "> of rule <" + rule->Value() +
+                  "> is none of Modify, AddAfter, Delete: it does nothing");
+        return;
+    }
+    const char* tab = op->Attribute("tab_key");
+    if (tab == NULL) {
+        addAt(kDiversityFile, line, Severity::Error, "<" + name + "> has no tab_key: it does nothing");
+        return;
+    }
+    if (name != kDelete && op->FirstChildElement() == NULL)
+        addAt(kDiversityFile, line, Severity::Error,
+              "<" + name + "> of tab " + quoted(tab) + " has no new tab: it does nothing");
+    if (applies && current.count(tab) == 0)
+        addAt(kDiversityFile, line, Severity::Error,
+              "tab_key " + quoted(tab) + " names no tab of the style as the rules before leave it");
+    else if (!applies && known.count(tab) == 0)
+        addAt(kDiversityFile, line, Severity::Error,
+              "tab_key " + quoted(tab) + " names no tab of the style or of any rule");
+}
+
+// The rules in document order, each merged on its own into the style as the
+// rules before it left it, so every operation is checked against the tabs it
+// will really meet.
+void Checker::checkRules(std::string state, const TiXmlDocument& diversity,
+                         const std::set<std::string>& known) {
+    const TiXmlElement* rule = diversity.RootElement();
+    if (rule == NULL) addAt(kDiversityFile, 1, Severity::Warning, "the diversity document has no rule");
+    for (; rule; rule = rule->NextSiblingElement()) {
+        const std::string name = std::string("rule <") + rule->Value() + ">";
+        bool named = false;
+        std::string fields;
+        for (const TiXmlAttribute* a = rule->FirstAttribute(); a; a = a->Next()) {
+            char value[DETAIL_VALUE_LEN];
+            memset(value, 0, sizeof(value));
+            if (0 == getDetailFieldToStr(m_config.szDetail, a->Name(), value)) named = true;
+            fields += (fields.empty() ? "" : ", ") + std::string(a->Name());
+        }
+        if (rule->FirstAttribute() == NULL)
+            addAt(kDiversityFile, rule->Row(), Severity::Warning, name + " has no condition: it never applies");
+        else if (!named)
+            addAt(kDiversityFile, rule->Row(), Severity::Note,
+                  name + " names no field of the detail text (" + fields + "): it does not apply to this module");
+        if (rule->FirstChildElement() == NULL)
+            addAt(kDiversityFile, rule->Row(), Severity::Warning, name + " has no operation");
+
+        // An applying rule's operations are merged one at a time, so each
+        // meets the tabs the operations before it left.
+        const bool applies = named && ruleApplies(rule);
+        for (const TiXmlElement* op = rule->FirstChildElement(); op; op = op->NextSiblingElement()) {
+            checkOperation(rule, op, applies, tabKeys(state), known);
+            if (applies) state = merge(state, ruleWith(rule, *op));
+            // The merged document shows an applying rule's new tab; another
+            // module's is checked as it stands.
+            else if (op->FirstChildElement()) checkElements(op->FirstChildElement());
+        }
+    }
+}
+
+void Checker::checkElements(const TiXmlElement* element) {
+    const char* id = element->Attribute("id");
+    const char* value = element->Attribute("value");
+    if (value && !id) add(element, Severity::Error, "value " + quoted(value) + " without id: nothing reads it");
+    if (id) {
+        const std::string ids = id;
+        if (!isNumber(id)) {
+            add(element, Severity::Error, "id " + quoted(ids) + " is not a key number");
+        } else if (findKey(static_cast<u32>(strtoul(id, NULL, 10))) == NULL) {
+            add(element, Severity::Error, "id " + ids + " is not a key of the key table");
+        }
+        const char* type = element->Attribute("type");
+        if (!value && !(type && strcmp(type, "button") == 0))
+            add(element, Severity::Warning,
+                "id " + ids + " has no value: the control is left out of the factory set and the schemes");
+        const bool listed = isNumber(id) && m_listed.count(static_cast<u32>(strtoul(id, NULL, 10))) > 0;
+        for (const TiXmlElement* item = element->FirstChildElement(); item; item = item->NextSiblingElement()) {
+            if (item->Attribute("index")) continue;
+            if (listed)
+                add(item, Severity::Error, "combo item of id " + ids +
+                                               " has no index: the adjustment to the ISP's values stops here");
+            else
+                add(item, Severity::Warning, "combo item of id " + ids +
+                                                 " has no index: the adjustment would stop here once the ISP lists " + ids);
+        }
+    }
+    for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+        checkElements(child);
+}
+
+void Checker::checkFactoryOrder(const std::vector<const TiXmlElement*>& qualifying) {
+    std::map<std::string, const TiXmlElement*> firstOf;
+    for (const TiXmlElement* element : qualifying) {
+        const std::string id = element->Attribute("id");
+        auto seen = firstOf.find(id);
+        if (seen == firstOf.end()) {
+            firstOf[id] = element;
+            continue;
+        }
+        const Finding first = locate(seen->second);
+        const std::string at = first.file == locate(element).file ? "line " + std::to_string(first.line)
+                                                                   : first.file + ":" + std::to_string(first.line);
+        add(element, Severity::Error, "duplicate id " + id + " (first at " + at + ")");
+    }
+
+    if (qualifying.size() > FCT_KEYVAL_CAPACITY_DEFAULT) {
+        const TiXmlElement* dropped = qualifying[FCT_KEYVAL_CAPACITY_DEFAULT];
+        add(dropped, Severity::Error,
+            std::to_string(qualifying.size()) + " elements with id and value, a restarted controller holds " +
+                std::to_string(FCT_KEYVAL_CAPACITY_DEFAULT) + ": id " + dropped->Attribute("id") +
+                " and the " + std::to_string(qualifying.size() - FCT_KEYVAL_CAPACITY_DEFAULT - 1) +
+                " after it are dropped");
+    }
+
+    std::string held, needed;
+    const TiXmlElement* misplaced = NULL;
+    for (const WindowField& field : kWindowFields) {
+        const bool present = field.position < qualifying.size();
+        const std::string key = present ? qualifying[field.position]->Attribute("id") : "nothing";
+        held += (held.empty() ? "" : ", ") + key;
+        needed += (needed.empty() ? "" : ", ") + std::to_string(field.key);
+        if (misplaced == NULL && key != std::to_string(field.key))
+            misplaced = present ? qualifying[field.position] : (qualifying.empty() ? NULL : qualifying.back());
+    }
+    if (held != needed)
+        add(misplaced, Severity::Error, "positions 1 to 4 of the factory order hold " + held +
+                                            ": the daily window reads " + needed + " there");
+}
+
+// The commands the ISP lists for this camera: their combo items are filtered.
+void Checker::readListedCommands() {
+    ia_dynamic_params_cmds_st list;
+    memset(&list, 0, sizeof(list));
+    if (0 != ia_ioctrl_v2(m_inputs.camera - 1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, &list)) return;
+    for (u32 i = 0; i < list.cmd_cnt && i < IA_DYNAMIC_CMDS_MAX; ++i) m_listed.insert(list.cmd_list[i]);
+}
+
+// The merged document adjusted to the ISP, element by element, and the
+// factory order the library derives from it.
+// The factory set getFctData derives from the merged document, with room to
+// see what a restarted controller would drop.
+std::vector<KeyVal> Checker::factorySet(const std::string& merged) {
+    std::vector<KeyVal> factory(kFactoryProbeCapacity);
+    u32 count = 0;
+    std::vector<char> szMerged(merged.begin(), merged.end());
+    szMerged.push_back('\0');
+    getFctData(m_inputs.camera, szMerged.data(), factory.data(), &count, m_inputs.showWdr, kFactoryProbeCapacity);
+    factory.resize(count);
+    return factory;
+}
+
+void Checker::checkMerged(const std::string& merged) {
+    const std::vector<KeyVal> factory = factorySet(merged);
+
+    TiXmlDocument adjusted;
+    parse(adjusted, adjust(merged));
+    std::vector<const TiXmlElement*> qualifying;
+    if (adjusted.RootElement()) {
+        checkElements(adjusted.RootElement());
+        // The factory set's walk, an element before its children, to locate
+        // each entry; checked against the library's own list below.
+        std::function<void(const TiXmlElement*)> walk = [&](const TiXmlElement* e) {
+            if (e->Attribute("id") && e->Attribute("value")) qualifying.push_back(e);
+            for (const TiXmlElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) walk(c);
+        };
+        walk(adjusted.RootElement());
+    }
+    bool agrees = qualifying.size() == factory.size();
+    for (size_t i = 0; agrees && i < factory.size(); ++i)
+        agrees = static_cast<u32>(atoi(qualifying[i]->Attribute("id"))) == factory[i].key;
+    if (agrees)
+        checkFactoryOrder(qualifying);
+    else
+        addAt(kStyleFile, 0, Severity::Error,
+              "the factory set the library derived (" + std::to_string(factory.size()) +
+                  " keys) differs from the document's elements with id and value (" +
+                  std::to_string(qualifying.size()) + "): the factory order is not checked");
+}
+
+StyleResult Checker::run() {
+    readListedCommands();
+    TiXmlDocument style, diversity;
+    parse(style, m_inputs.styleText);
+    parse(diversity, m_inputs.diversityText);
+    if (style.RootElement()) annotate(style.RootElement(), kStyleFile);
+    // Tabs an operation of any module may address: the style's and the new tabs'.
+    std::set<std::string> known = tabKeys(m_inputs.styleText);
+    for (TiXmlElement* rule = diversity.RootElement(); rule; rule = rule->NextSiblingElement()) {
+        for (TiXmlElement* op = rule->FirstChildElement(); op; op = op->NextSiblingElement()) {
+            for (TiXmlElement* tab = op->FirstChildElement(); tab; tab = tab->NextSiblingElement())
+                annotate(tab, kDiversityFile);
+            const TiXmlElement* tab = op->FirstChildElement();
+            if (tab && tab->Attribute("key")) known.insert(tab->Attribute("key"));
+        }
+    }
+    const std::string annotatedStyle = print(style);
+
+    const bool savedBeaway = getshowBeawayFalg();
+    setshowBeawayFalg(m_inputs.showBeaway);
+    checkRules(annotatedStyle, diversity, known);
+    checkMerged(merge(annotatedStyle, print(diversity)));
+    StyleResult result;
+    // What the library makes of the documents as given, without origins.
+    const std::string merged = merge(m_inputs.styleText, m_inputs.diversityText);
+    result.adjusted = adjust(merged);
+    result.factory = factorySet(merged);
+    setshowBeawayFalg(savedBeaway);
+
+    // Style findings first, each file in line order.
+    const std::string& stylePath = m_inputs.stylePath;
+    std::stable_sort(m_findings.begin(), m_findings.end(), [&stylePath](const Finding& a, const Finding& b) {
+        const bool aStyle = a.file == stylePath, bStyle = b.file == stylePath;
+        return aStyle != bStyle ? aStyle : a.line < b.line;
+    });
+    result.findings = m_findings;
+    return result;
+}
+
+StyleResult checkStyle(const StyleInputs& inputs) {
+    Checker checker(inputs);
+    return checker.run();
+}

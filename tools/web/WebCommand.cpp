@@ -1,0 +1,88 @@
+// torvane web: the emulated camera with its settings page in a browser. The
+// same start-up as torvane emu (sample device, state folder, sandbox, one
+// controller per channel), then an HTTP server instead of the prompt, until
+// Ctrl-C or SIGTERM; every controller's uinit runs before the command ends.
+#include <pthread.h>
+#include <signal.h>
+#include <stdio.h>
+
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "common/CommandRegistry.h"
+#include "camera/Start.h"
+#include "web/Camera.h"
+#include "web/Server.h"
+
+namespace {
+
+const char kLoopback[] = "127.0.0.1";
+
+struct WebOptions : EmuStartOptions {
+    int port = 8080;
+    std::string listen = kLoopback;
+};
+
+int problem(const std::string& text) {
+    fprintf(stderr, "torvane web: %s\n", text.c_str());
+    return 1;
+}
+
+int runWeb(const WebOptions& options) {
+    EmuStart start;
+    std::string error;
+    if (!prepareEmuStart(options, start, &error)) return problem(error);
+    if (!enterEmuSandbox(start, &error)) return problem(error);
+
+    // Ctrl-C and SIGTERM are taken by sigwait below; every thread started
+    // from here on inherits the mask, so none of them is interrupted.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stops, NULL);
+
+    std::cout << emuStartLine(start) << std::flush;
+    // The address is taken first: when it cannot be, nothing has started.
+    WebCamera camera(start.setup);
+    WebServer server(camera);
+    if (!server.bind(options.listen, options.port, &error)) return problem(error);
+    if (!camera.start(&error)) return problem(error);
+    server.start();
+    std::string host = options.listen.find(':') != std::string::npos ? "[" + options.listen + "]"
+                                                                      : options.listen;
+    std::cout << "[web] open http://" << host << ":" << server.port() << "/ (Ctrl-C stops)\n";
+    if (options.listen != kLoopback && options.listen != "localhost" && options.listen != "::1")
+        std::cout << "[web] warning: the page has no login; whoever reaches " << host
+                  << " can change the camera\n";
+    std::cout << std::flush;
+
+    int signal = 0;
+    sigwait(&stops, &signal);
+    std::cout << "[web] stopping (" << (signal == SIGINT ? "Ctrl-C" : "SIGTERM") << ")\n" << std::flush;
+    server.stop();
+    camera.stop();
+    std::cout << "[web] every controller stopped\n" << std::flush;
+    return 0;
+}
+
+}  // namespace
+
+void addWebCommand(CLI::App& app) {
+    static WebOptions options;
+    CLI::App* web = app.add_subcommand("web", "run a sample device with its settings page in a browser");
+    addEmuStartOptions(*web, options);
+    web->add_option("--port", options.port, "TCP port of the page (0: any free port)")
+        ->check(CLI::Range(0, 65535))
+        ->capture_default_str();
+    web->add_option("--listen", options.listen,
+                    "address to listen on; another than 127.0.0.1 opens the page (which has no "
+                    "login) to the network")
+        ->capture_default_str();
+    web->footer("Prints the address to open; Ctrl-C or SIGTERM stops every controller and ends.");
+    web->callback([]() {
+        int status = runWeb(options);
+        if (status != 0) throw CLI::RuntimeError(status);
+    });
+}
