@@ -133,11 +133,22 @@ def style_tabs(style_text):
     return tabs
 
 
-def wait_for(page, what, condition):
+def wait_for(page, what, condition, state=None):
+    """Waits for condition(); on a time-out, the failure names what was
+    awaited and what state() says of the page and the camera then."""
     try:
         return WebDriverWait(page, WAIT, poll_frequency=0.05).until(lambda _: condition())
     except Exception:
-        raise AssertionError(f"the page did not show {what} within {WAIT} s")
+        now = f"; then {state()}" if state else ""
+        raise AssertionError(f"the page did not show {what} within {WAIT} s{now}")
+
+
+def scheme_state(page, camera):
+    """The scheme and day/night state as the camera and the page have them."""
+    return (f"the camera in scheme {camera.api('/api/values?keys=8000')} with day/night "
+            f"{camera.api('/api/world').get('dayNight')}; the page showing scheme "
+            f"{page.find_element(By.ID, 'scheme').get_attribute('value')}, day/night "
+            f"'{page.find_element(By.ID, 'dn-state').text}', revision {page.execute_script('return page.revision;')}")
 
 
 def shown_value(page, key):
@@ -184,8 +195,9 @@ def check_slider(page, camera, key, name):
 
 def check_scheme_selection(page, camera, key, value_in_0):
     Select(page.find_element(By.ID, "scheme")).select_by_value("1")
+    # The page's request may reach the camera after a read made at once.
+    wait_for(page, "the camera in scheme 1", lambda: camera.api(f"/api/values?keys={key}")["scheme"] == 1)
     scheme1 = camera.api(f"/api/values?keys={key}")
-    assert scheme1["scheme"] == 1, scheme1
     wait_for(page, f"scheme 1's value of {key}", lambda: shown_value(page, key) == scheme1["values"][str(key)])
     assert scheme1["values"][str(key)] != value_in_0, "scheme 1 holds the same value; the check shows nothing"
     Select(page.find_element(By.ID, "scheme")).select_by_value("0")
@@ -199,13 +211,18 @@ def check_night_switch(page, camera):
     wait_for(page, "the day/night scheme mode", lambda: camera.api("/api/values?keys=8000")["values"]["8000"] == 2)
     page.find_element(By.ID, "night").click()
     wait_for(page, "scheme 1 in force after night",
-             lambda: page.find_element(By.ID, "scheme").get_attribute("value") == "1")
+             lambda: page.find_element(By.ID, "scheme").get_attribute("value") == "1",
+             lambda: scheme_state(page, camera))
     assert page.execute_script("return window.notReloaded === true;"), "the page was reloaded"
     assert camera.api("/api/values?keys=34")["scheme"] == 1
     assert "night" in page.find_element(By.ID, "dn-state").text
     # Scheme 1 carries its own scheme mode (fixed), so the camera stays there
     # until the page selects scheme 0 again.
     page.find_element(By.ID, "day").click()
+    # Day first: scheme 0 switches by day/night, and would leave again for a
+    # night that is still there.
+    wait_for(page, "day in the camera",
+             lambda: all(d["state"] == 0 for d in camera.api("/api/world")["dayNight"]))
     Select(page.find_element(By.ID, "scheme")).select_by_value("0")
     wait_for(page, "scheme 0 in force", lambda: camera.api("/api/values?keys=34")["scheme"] == 0)
 
