@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include <algorithm>
-#include <atomic>
+#include <csignal>
 #include <chrono>
 #include <map>
 #include <sstream>
@@ -100,9 +100,11 @@ const LayoutRow kLayout[] = {
     {"KeyVal", "value", offsetof(KeyVal, value), 4},
 };
 
-// Lock-free, so the handler may store it on any thread.
-std::atomic<int> g_signal(0);
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free store");
+// The signal handler's mark: the type a handler may store to on every ABI.
+// (std::atomic<int> is lock-free only at run time on ARMv5, where its store
+// may be a library call, which a handler must not make.) The probe asks the
+// ISP from one thread, the one the mark is read on.
+volatile std::sig_atomic_t g_signal = 0;
 
 extern "C" void noteSignal(int number) { g_signal = number; }
 
