@@ -16,6 +16,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# The armel loader is not at /lib on this machine: qemu-arm finds it, and
-# the C library, in the compiler's folder.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabi)
+set(ENV{PKG_CONFIG_LIBDIR} "${TORVANE_ARMEL_ROOT}/usr/lib/arm-linux-gnueabi/pkgconfig")
+set(ENV{PKG_CONFIG_SYSROOT_DIR} "${TORVANE_ARMEL_ROOT}")
+# The armel loader and run-time libraries are not at /lib on this machine
+# but in the compiler's folder and below TORVANE_ARMEL_ROOT: the programs of
+# the tests' build name them (TORVANE_RUN_LOADER, TORVANE_RUN_PATH; the camera
+# build leaves them out, as a camera has its own), so qemu-arm runs them
+# without -L, which would hide /bin/sh inside the test sandbox.
+set(TORVANE_RUN_LOADER /usr/arm-linux-gnueabi/lib/ld-linux.so.3)
+set(TORVANE_RUN_PATH /usr/arm-linux-gnueabi/lib ${TORVANE_ARMEL_ROOT}/usr/lib/arm-linux-gnueabi
+    ${TORVANE_ARMEL_ROOT}/lib/arm-linux-gnueabi)
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm)

@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     addEmuCommand(app);
     addStyleCheckCommand(app);
     addSchemeDumpCommand(app);
+    addStyleMatrixCommand(app);
     addKeysCommand(app);
     addReplayCommand(app);
     addProbeCommand(app);

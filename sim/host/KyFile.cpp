@@ -1,13 +1,17 @@
 // KyFile: POSIX file I/O behind a FILE stream. Modes: modeRead reads;
 // modeWrite|modeTruncate (0x42) writes a file from scratch; modeAppend writes
 // at its end; modeWrite alone reads and writes in place without truncating.
-// Every writing mode creates a missing file. Descriptors are close-on-exec,
-// so shell commands started meanwhile do not inherit them.
+// Every writing mode creates a missing file. Only a regular file is opened,
+// without waiting: a FIFO, a folder or a device at the name fails as a
+// missing file does. Descriptors are close-on-exec, so shell commands started
+// meanwhile do not inherit them.
 #include "platform/KyFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "RegularFileOpen.h"
 
 namespace {
 
@@ -42,7 +46,7 @@ bool KyFile::open(const char* path, int mode) {
         return false;
     }
 
-    int fd = ::open(path, flags, kCreateMode);
+    int fd = hostsim::openRegularFile(path, flags, kCreateMode);
     if (fd < 0) return false;
     m_pFile = fdopen(fd, streamMode);
     if (m_pFile == NULL) {

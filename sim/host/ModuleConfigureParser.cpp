@@ -7,8 +7,10 @@
 //   </moduleConfig>
 // A module applies when its hardwareModel and hardwareCode attributes are
 // absent or equal the machine's; a missing child element gives an empty text.
+// A name that does not hold a regular file cannot be parsed.
 #include <tinyxml.h>
 
+#include "RegularFileOpen.h"
 #include "platform/ModuleConfigure.h"
 
 namespace {
@@ -37,7 +39,11 @@ bool ModuleConfigureParser::parse(const std::string& file, const std::string& ha
                                   const std::string& hardwareCode,
                                   std::vector<ModuleConfigure>& modules) {
     TiXmlDocument document;
-    if (!document.LoadFile(file.c_str())) return false;
+    FILE* stream = hostsim::openRegularStream(file.c_str());
+    if (stream == NULL) return false;
+    bool loaded = document.LoadFile(stream);
+    fclose(stream);
+    if (!loaded) return false;
     const TiXmlElement* root = document.RootElement();
     if (root == NULL || root->ValueStr() != kRoot) return false;
 

@@ -4,7 +4,8 @@
 //   hardwareModel=...
 //   hardwareCode=...
 // Absent keys keep the record's values; other sections and keys are ignored;
-// a deviceType that is not an integer is a parse error.
+// a deviceType that is not an integer is a parse error, and a name that does
+// not hold a regular file cannot be parsed.
 #include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -12,6 +13,7 @@
 
 #include <ini.h>
 
+#include "RegularFileOpen.h"
 #include "platform/MachineInfo.h"
 
 namespace {
@@ -49,7 +51,11 @@ int takeField(void* user, const char* section, const char* name, const char* val
 // The record changes only when the whole file is read without error.
 bool SystemInfoParser::parseMachineInfo(const std::string& path, MachineInfo& info) {
     MachineInfo read = info;
-    if (ini_parse(path.c_str(), &takeField, &read) != 0) return false;
+    FILE* stream = hostsim::openRegularStream(path.c_str());
+    if (stream == NULL) return false;
+    int status = ini_parse_file(stream, &takeField, &read);
+    fclose(stream);
+    if (status != 0) return false;
     info = read;
     return true;
 }

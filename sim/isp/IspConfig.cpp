@@ -277,7 +277,7 @@ bool parseLine(const std::string& line, int* first, int* last, Statement* statem
 
 void apply(const Statement& statement) {
     if (statement.kind == ST_FAIL) {
-        FailRule rule = {statement.cmd, statement.option, -1, statement.value};
+        FailRule rule = {statement.cmd, statement.option, -1, statement.value, false};
         addFailRule(rule);
         return;
     }

@@ -5,7 +5,8 @@
 
 namespace ispsim {
 
-bool injectedFailure(u32 cmd, int opt, int32_t* status) {
+bool injectedFailure(u32 cmd, int opt, int32_t* status, bool* written) {
+    *written = false;
     IspState& s = state();
     std::map<unsigned long, int32_t>::iterator at = s.failAt.find(s.count);
     if (at != s.failAt.end()) {
@@ -18,6 +19,7 @@ bool injectedFailure(u32 cmd, int opt, int32_t* status) {
         if (rule.cmd != cmd || (rule.opt != -1 && rule.opt != opt) || rule.times == 0) continue;
         if (rule.times > 0) --rule.times;
         *status = rule.status;
+        *written = rule.written;
         return true;
     }
     return false;
@@ -36,7 +38,13 @@ void addFailRule(const FailRule& rule) {
 
 void failCommand(u32 cmd, int32_t status, int opt, int times) {
     std::lock_guard<std::mutex> lock(stateMutex());
-    FailRule rule = {cmd, opt, times, status};
+    FailRule rule = {cmd, opt, times, status, false};
+    addFailRule(rule);
+}
+
+void failCommandWritten(u32 cmd, int32_t status, int opt, int times) {
+    std::lock_guard<std::mutex> lock(stateMutex());
+    FailRule rule = {cmd, opt, times, status, true};
     addFailRule(rule);
 }
 

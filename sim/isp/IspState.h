@@ -50,6 +50,7 @@ struct FailRule {
     int opt;      // -1: any option
     int times;    // -1: for ever
     int32_t status;
+    bool written;  // the call writes its data as a served one, then fails
 };
 
 struct IspState {
@@ -80,8 +81,9 @@ std::vector<int32_t> currentRecord(const ChannelState& channel, u32 cmd, unsigne
 
 // --- failures (IspFaults.cpp) ---
 // Decides whether call number state().count, of cmd with opt, fails; consumes
-// the rule that makes it fail. True with the status in *status when it does.
-bool injectedFailure(u32 cmd, int opt, int32_t* status);
+// the rule that makes it fail. True with the status in *status when it does,
+// and *written when the call writes its data all the same.
+bool injectedFailure(u32 cmd, int opt, int32_t* status, bool* written);
 // Adds the rule, replacing one for the same cmd and opt.
 void addFailRule(const FailRule& rule);
 // The extra milliseconds a call of cmd takes; takes the lock itself.

@@ -205,7 +205,9 @@ extern "C" int32_t ia_ioctrl_v2(int32_t channel, ia_cmd_e cmd, ia_cmd_opt_e opt,
     CommandShape shape = commandShape(cmd);
     int option = static_cast<int>(opt);
     int32_t status;
-    if (!injectedFailure(cmd, option, &status)) status = serve(channel, shape, option, data);
+    bool written = false;
+    if (!injectedFailure(cmd, option, &status, &written)) status = serve(channel, shape, option, data);
+    else if (written) serve(channel, shape, option, data);
     if (state().logging) {
         Call call = {channel, cmd, option, loggedWords(shape, option, data), status};
         appendCall(call);

@@ -95,6 +95,10 @@ void setExecStatus(int channel, u32 cmd, int32_t status);
 // `times` matching calls. A second rule for the same cmd and opt replaces
 // the first. failCallNumber: the n-th call from now (1-based) fails.
 void failCommand(u32 cmd, int32_t status, int opt = -1, int times = -1);
+// failCommandWritten: the same, but a failing call first writes its data as
+// a served one would (and so changes the store as it would): an answer the
+// ISP half delivered.
+void failCommandWritten(u32 cmd, int32_t status, int opt = -1, int times = -1);
 void failCallNumber(unsigned long n, int32_t status);
 void clearFailures();
 

@@ -10,6 +10,7 @@
 
 #include "config/XmlDocument.h"
 #include "diag/SensorDebug.h"
+#include "keyval/IspCmdList.h"
 #include "storage/SensorFile.h"
 
 namespace {
@@ -229,11 +230,8 @@ int getDnaStyle(int p_channelID, const char* p_szStyle, std::string& strDnaStyle
                 bool p_bShowWDRFalg) {
     ia_dynamic_params_cmds_st dnaCmdList;
     memset(&dnaCmdList, 0, sizeof(dnaCmdList));
-    bool bListRead = true;
     SNS_ASSERT_MSG(SNS_SUCCESS == ia_ioctrl_v2(p_channelID-1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList)),
-                   "%s", noteFailure(bListRead));
-    // A list the ISP did not deliver may be half written: no commands.
-    if (!bListRead) memset(&dnaCmdList, 0, sizeof(dnaCmdList));
+                   "%s", clearUndeliveredCmdList(dnaCmdList));
 
     const char* szStyle = p_szStyle ? p_szStyle : "";
     XmlDocument objStyleXmlDoc;
@@ -242,9 +240,7 @@ int getDnaStyle(int p_channelID, const char* p_szStyle, std::string& strDnaStyle
     SNS_DBG("dnaCmdList.cmd_cnt(%d)\n", static_cast<int>(dnaCmdList.cmd_cnt));
     // The document's elements, read once for every search below.
     StyleElements elements(objStyleXmlDoc.RootElement());
-    // Never read past the list's capacity, whatever count the ISP gave.
-    const u32 nCmdMax = IA_DYNAMIC_CMDS_MAX;
-    u32 nCmdCnt = dnaCmdList.cmd_cnt < nCmdMax ? dnaCmdList.cmd_cnt : nCmdMax;
+    u32 nCmdCnt = cmdListCount(dnaCmdList);
     for (int i = 0; i < static_cast<int>(nCmdCnt); ++i) {
         int cmd = static_cast<int>(dnaCmdList.cmd_list[i]);
         SNS_DBG("dnaCmdList.cmd_list[%d] = cmd(%d)\n", i, cmd);

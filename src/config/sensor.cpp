@@ -8,10 +8,18 @@
 #include <string>
 
 #include "config/StyleMerge.h"
+#include "config/ThermalChannel.h"
 #include "diag/SensorDebug.h"
 #include "platform/DeviceType.h"
 #include "platform/MachineInfo.h"
 #include "storage/SensorFile.h"
+
+// The machine information file, which start-up's configuration and the
+// controller read through the host's parser. A macro, so that the report of
+// a failed parse names the file: SNS_ASSERT_EXPANDED expands the macros of
+// its condition before SNS_ASSERT quotes it.
+#define MACHINE_INFO_FILE "/mnt/mtd/code/factory_setting/machineinfo.ini"
+#define SNS_ASSERT_EXPANDED(cond) SNS_ASSERT(cond)
 
 namespace {
 
@@ -21,7 +29,6 @@ const u32 kDefaultSchemeSum = 4;
 // More user schemes than this is a broken detail text, not a camera: the
 // scheme cache holds one row per scheme and the count must not wrap.
 const u32 kMaxSchemeSum = 64;
-const int kThermalCameraId = 2;
 
 enum StyleFamily { FAMILY_COMMON, FAMILY_DOME, FAMILY_THERMAL };
 
@@ -89,13 +96,26 @@ struct ModuleText {
     const std::string& text;
 };
 
-// A zeroed heap buffer for the whole file: one byte more than its length, so
-// the content is a terminated text (empty when the file cannot be opened).
-char* allocFileText(const std::string& strFileName) {
+// The whole document as a terminated heap text, read into a zeroed buffer one
+// byte longer than the length found once; the read is bounded by that
+// length, so a file that grows meanwhile (an update writing it) is cut to
+// the buffer, never read past it. *loaded tells whether the read succeeded;
+// the text is empty when the file cannot be read at all.
+char* loadFileText(const std::string& strFileName, bool* loaded) {
     INT64 nLen = getFileLen(strFileName.c_str());
     if (nLen < 0) nLen = 0;
-    return static_cast<char*>(calloc(static_cast<size_t>(nLen) + 1, 1));
+    char* text = static_cast<char*>(calloc(static_cast<size_t>(nLen) + 1, 1));
+    *loaded = text != NULL && loadFromFile(strFileName.c_str(), text, nLen) > 0;
+    return text;
 }
+
+// A failed read of a document, reported under the check that names it.
+#define SNS_ASSERT_LOADED(loaded, check)                                                  \
+    do {                                                                                \
+        if (!(loaded))                                                                  \
+            sensorAssertFail(check, __FILE__, __FUNCTION__, __PRETTY_FUNCTION__, __LINE__, \
+                             "%s", "");                                                 \
+    } while (0)
 
 }  // namespace
 
@@ -103,7 +123,7 @@ bool getStyleDocuments(int cameraId, int nDeviceType, const char** szStyle,
                        const char** szDiversity) {
     const DeviceFamily* pDeviceFamily = findDeviceFamily(nDeviceType);
     StyleFamily family = pDeviceFamily ? pDeviceFamily->family : FAMILY_DOME;
-    if (pDeviceFamily && pDeviceFamily->bThermalCamera2 && kThermalCameraId == cameraId)
+    if (pDeviceFamily && pDeviceFamily->bThermalCamera2 && isThermalChannel(cameraId))
         family = FAMILY_THERMAL;
     *szStyle = kFamilyDocuments[family].szStyle;
     *szDiversity = kFamilyDocuments[family].szDiversity;
@@ -135,25 +155,31 @@ int initSysConf(int cameraId, const ModuleConfigure& configure, SysConfig* p_stS
     }
 
     MachineInfo objMachineInfo;
-    SNS_ASSERT(SystemInfoParser::parseMachineInfo("/mnt/mtd/code/factory_setting/machineinfo.ini",
-                                                  objMachineInfo));
+    SNS_ASSERT_EXPANDED(SystemInfoParser::parseMachineInfo(MACHINE_INFO_FILE, objMachineInfo));
     p_stSysConf->nDeviceType = objMachineInfo.getDeviceType();
     const char* szStyleFile = NULL;
     const char* szDiversityFile = NULL;
     SNS_ASSERT_MSG(getStyleDocuments(cameraId, p_stSysConf->nDeviceType, &szStyleFile, &szDiversityFile),
                    "nDeviceType(%d)\n", p_stSysConf->nDeviceType);
 
+    bool bLoaded = false;
     std::string strStyleFileName = szStyleFile;
-    p_stSysConf->szUIStyle = allocFileText(strStyleFileName);
-    SNS_ASSERT(loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, getFileLen(strStyleFileName.c_str())) > 0);
+    p_stSysConf->szUIStyle = loadFileText(strStyleFileName, &bLoaded);
+    SNS_ASSERT_LOADED(bLoaded, "loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, "
+                               "getFileLen(strStyleFileName.c_str())) > 0");
 
     std::string strStyleDivFileName = szDiversityFile;
-    char* ui_styleDiversity = allocFileText(strStyleDivFileName);
-    SNS_ASSERT(loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, getFileLen(strStyleDivFileName.c_str())) > 0);
+    char* ui_styleDiversity = loadFileText(strStyleDivFileName, &bLoaded);
+    SNS_ASSERT_LOADED(bLoaded, "loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, "
+                               "getFileLen(strStyleDivFileName.c_str())) > 0");
 
     SNS_ASSERT(SNS_SUCCESS == mergeStyle(&p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle, ui_styleDiversity));
     free(ui_styleDiversity);
     return SNS_SUCCESS;
+}
+
+bool parseMachineInfoFile(MachineInfo& info) {
+    return SystemInfoParser::parseMachineInfo(MACHINE_INFO_FILE, info);
 }
 
 void uinitSysConf(SysConfig* p_stSysConf) {

@@ -10,6 +10,7 @@
 #define TORVANE_CONFIG_SENSOR_H
 
 #include "diag/export.h"
+#include "platform/MachineInfo.h"
 #include "platform/ModuleConfigure.h"
 #include "platform/types.h"
 
@@ -54,6 +55,11 @@ TORVANE_API int initSysConf(int cameraId, const ModuleConfigure& configure,
 /// type is not an accepted one; the dome documents are then given.
 TORVANE_API bool getStyleDocuments(int cameraId, int nDeviceType, const char** szStyle,
                                    const char** szDiversity);
+
+/// Parses the machine information file
+/// "/mnt/mtd/code/factory_setting/machineinfo.ini" into info with the host's
+/// parser (SystemInfoParser::parseMachineInfo); its result.
+bool parseMachineInfoFile(MachineInfo& info);
 
 /// Releases the record's heap texts and clears their pointers.
 TORVANE_API void uinitSysConf(SysConfig* p_stSysConf);

@@ -6,7 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "diag/KyMutexManager.h"
+#include "config/ThermalChannel.h"
 #include "diag/SensorDebug.h"
 #include "platform/DeviceType.h"
 #include "platform/GThread.h"
@@ -15,14 +15,9 @@
 
 namespace {
 
-const char kMachineInfoFile[] = "/mnt/mtd/code/factory_setting/machineinfo.ini";
-
 // Zoom and focus commands suppressed while the host's zoom/focus lock is on.
 const u32 kZoomFocusFirstCmd = 1536;
 const u32 kZoomFocusLastCmd = 1616;
-
-// The channel of the dual-sensor thermal camera's controller is always 2.
-const int kThermalChannel = 2;
 
 int firstWord(const void* data) {
     int value = 0;
@@ -60,9 +55,7 @@ ISensorController::ISensorController()
     parseMachineInfo(m_objMachineInfo);
 }
 
-void ISensorController::parseMachineInfo(MachineInfo& info) {
-    SystemInfoParser::parseMachineInfo(kMachineInfoFile, info);
-}
+void ISensorController::parseMachineInfo(MachineInfo& info) { parseMachineInfoFile(info); }
 
 ISensorController::~ISensorController() {
     if (m_pSensorThread) {
@@ -80,7 +73,7 @@ bool ISensorController::isDualSensorThermal() const {
 // drives channel 2, whatever the host passes.
 void ISensorController::setChannelID(int id) {
     m_nCameraID = id;
-    if (isDualSensorThermal()) m_nCameraID = kThermalChannel;
+    if (isDualSensorThermal()) m_nCameraID = THERMAL_CHANNEL;
 }
 
 // The module must outlive the controller.
@@ -98,7 +91,7 @@ void ISensorController::formatSchemeFileName(int scheme, char* name, size_t size
 int ISensorController::doIaCmd(u32 cmd, u32 dir, void* data) {
     SNS_DBG("====================== cmd:%d dir:%d val:%d ======m_nCameraID=(%d)===============begin\n",
             cmd, dir, firstWord(data), m_nCameraID);
-    if (m_objZoomFocusParam.getLockZoomFocusEnable() && cmd >= kZoomFocusFirstCmd &&
+    if (m_bLockZoomFocus.load() && cmd >= kZoomFocusFirstCmd &&
         cmd <= kZoomFocusLastCmd)
         return 0;
     int ret = ia_ioctrl_v2(m_nCameraID - 1, cmd, static_cast<ia_cmd_opt_e>(dir), data);
@@ -124,12 +117,10 @@ int ISensorController::notifyToVideo(int key, int value) {
     return m_pVideoStreamModule->notifySensorParam(channel, key, value);
 }
 
-// The module id of the configuration; under m_objMutex, so a factory reset
-// that is loading the configuration again is waited for.
-int ISensorController::getSensorType() {
-    SNS_LOCK(m_objMutex);
-    return m_stSysConf.moduleConfig.nModuleId;
-}
+// The module id that start-up copied, kept apart from the configuration
+// record so that it can be read without a lock, also from the video module's
+// callback while a factory reset holds the mutex and rebuilds the record.
+int ISensorController::getSensorType() { return m_nSensorType.load(); }
 
 int ISensorController::getSensorStatus() {
     return m_nFlags.test(SensorFlags::initialized_flag) ? 1 : 0;
@@ -157,8 +148,11 @@ int ISensorController::getSensorZoomFocusParam(SensorZoomFocusParam& param) {
     return 0;
 }
 
-// Takes effect at the next doIaCmd.
+// Takes effect at the next doIaCmd. The lock doIaCmd tests is an atomic copy
+// of the settings' switch, so the sensor thread's switches may test it while
+// a host thread changes it.
 int ISensorController::setSensorZoomFocusParam(SensorZoomFocusParam& param) {
     m_objZoomFocusParam = param;
+    m_bLockZoomFocus = param.getLockZoomFocusEnable();
     return 0;
 }

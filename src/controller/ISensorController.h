@@ -119,9 +119,9 @@ public:
     /// use the operations marked safe from it.
     TORVANE_API int notifyToVideo(int key, int value);
     /// The module id of the module configuration that start-up copied; 0 before
-    /// init. Locking: takes the controller's mutex (so a factory reset that is
-    /// loading the configuration again is waited for); not from the video
-    /// module's callback.
+    /// the first init. During a factory reset, the id of the configuration
+    /// before it until the restart has copied the new one.
+    /// Locking: none (one atomic read); safe from the video module's callback.
     TORVANE_API int getSensorType();
     /// 1 while the controller is initialised (from the end of init to uinit),
     /// else 0. Locking: none (one atomic read); safe from the video module's
@@ -147,10 +147,10 @@ public:
     /// Locking: none; safe from the video module's callback.
     TORVANE_API int getSensorZoomFocusParam(SensorZoomFocusParam& param);
     /// Stores the host's zoom/focus lock settings; they take effect at the next
-    /// doIaCmd. Returns 0. Locking: none, and the settings are not synchronised
-    /// with the doIaCmd calls of other threads (the sensor thread's switches
-    /// among them): change them while no switch can run, e.g. before init or in
-    /// parameter mode 0.
+    /// doIaCmd. Returns 0. Locking: none; the lock that doIaCmd tests is
+    /// atomic, so it may change while other threads (the sensor thread's
+    /// switches among them) send commands. Two host threads that set and get
+    /// the settings at once are not synchronised with each other.
     TORVANE_API int setSensorZoomFocusParam(SensorZoomFocusParam& param);
 
     // --- start-up and shut-down (Startup.cpp) ---
@@ -160,7 +160,9 @@ public:
     /// key-command table, the scheme in force, one pass of the sensor thread and
     /// the thread itself, and the WDR and beaway offers from the video module's
     /// streams. A failed step is an assertion report and start-up goes on;
-    /// returns true, and getSensorStatus then reports 1.
+    /// returns true, and getSensorStatus then reports 1. On a controller that
+    /// is started already (until uinit) it changes nothing: an assertion
+    /// report, and true.
     /// Locking: takes neither lock; the host must call no other operation of this
     /// controller meanwhile. It calls VideoStreamModule::getAVStreamParams.
     TORVANE_API bool init(const ModuleConfigure& configure);
@@ -218,13 +220,15 @@ public:
     /// Saves the scheme in force to its scheme file on flash. Returns 0 without
     /// writing for the factory row or before any scheme; paramCheck's code
     /// (505..507) when the scheme's daily window is invalid; otherwise
-    /// keyValToFile's status (0).
+    /// keyValToFile's status: 0 when the file and its folder entry are on the
+    /// device, SENSOR_SAVE_FAILED (-1, after an assertion report) when the
+    /// save failed.
     /// Locking: takes the controller's mutex, then the cache lock; not from the
     /// video module's callback.
     TORVANE_API int flush();
 
     // --- sensor thread (SensorThread.cpp) ---
-    /// One pass of the sensor thread: waits a second (not during a factory reset),
+    /// One pass of the sensor thread: waits a second (5 ms during a factory reset),
     /// then, in the automatic modes, switches to the scheme due by the day/night
     /// state or the daily window unless a whole scheme is being applied. Returns
     /// 0. Run by the controller's own thread (and once by init); hosts do not call
@@ -642,7 +646,17 @@ private:
     std::atomic<bool> m_bShowWDRFalg;
     std::atomic<bool> m_bScheduleSwitch;
     std::atomic<bool> m_bDNSwitch;
+    // Startup.cpp: m_stSysConf's module id, copied once the configuration is
+    // loaded; getSensorType reads it without a lock.
+    std::atomic<int> m_nSensorType{0};
     SensorZoomFocusParam m_objZoomFocusParam;
+    // The lock of m_objZoomFocusParam as doIaCmd tests it, from any thread.
+    std::atomic<bool> m_bLockZoomFocus{false};
+    // SensorThread.cpp / Startup.cpp: the scheme due that the last switch of
+    // a pass refused (kNoRefusedScheme when none), so that one refusal is
+    // reported once; start-up forgets it.
+    enum { kNoRefusedScheme = -1 };
+    std::atomic<int> m_nRefusedScheme{kNoRefusedScheme};
     // SensorThread.cpp / Startup.cpp: passes of sensorThread in progress;
     // uinit frees no buffer while one runs.
     std::atomic<int> m_nPassesRunning{0};

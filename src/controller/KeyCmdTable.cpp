@@ -220,14 +220,18 @@ const keycmd* ISensorController::indexedKeyCmd(u32 key) const {
     return &m_pKeyCmdMap[nIndexed];
 }
 
-// Looks key up in table over m_nKeyCmdNum rows. Returns the index of the first
-// matching row and copies it into row (names up to their NUL; bytes of row
-// after the NUL stay as they were), or -1 with row untouched. A table not
-// built yet has no rows. The controller's own table is found through its
-// index; a key the index does not place there is scanned for.
+// Looks key up in table over its filled rows: m_nKeyCmdNum, and never more
+// than the 138 rows the table has (before start-up m_nKeyCmdNum is still the
+// first allocation's 150, and a caller's table sized by copyKeyCmdTable ends
+// at row 137). Returns the index of the first matching row and copies it
+// into row (names up to their NUL; bytes of row after the NUL stay as they
+// were), or -1 with row untouched. A table not built yet has no rows. The
+// controller's own table is found through its index; a key the index does
+// not place there is scanned for.
 int ISensorController::findFromKeyCmdMap(const keycmd* table, u32 key, keycmd& row) {
+    const u32 nRows = m_nKeyCmdNum < kKeyCmdRowCount ? m_nKeyCmdNum : kKeyCmdRowCount;
     const keycmd* pIndexed = table == m_pKeyCmdMap ? indexedKeyCmd(key) : NULL;
-    for (u32 i = pIndexed ? static_cast<u32>(pIndexed - table) : 0; table != NULL && i < m_nKeyCmdNum; ++i) {
+    for (u32 i = pIndexed ? static_cast<u32>(pIndexed - table) : 0; table != NULL && i < nRows; ++i) {
         if (table[i].key != key) continue;
         row.key = table[i].key;
         row.ia_cmd = table[i].ia_cmd;

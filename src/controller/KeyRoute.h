@@ -7,6 +7,8 @@
 
 #include <stddef.h>
 
+#include "config/ThermalChannel.h"
+#include "controller/SensorKeys.h"
 #include "keyval/KeyVal.h"
 
 enum KeyRoute {
@@ -21,18 +23,18 @@ enum KeyRoute {
 
 namespace keyroute {
 
-const u32 kKeySchemeMode = 8000;  // 0 no automatic switching, 1 by time, 2 by day/night
 // Keys that are only recorded: the two empty keys and the schedule window.
-const u32 kRecordOnlyKeys[] = {10, 11, 8001, 8002, 8003, 8004};
+const u32 kRecordOnlyKeys[] = {KEY_EMPTY1,           KEY_EMPTY2,         KEY_SCHEME_START_HOUR,
+                               KEY_SCHEME_START_MIN, KEY_SCHEME_END_HOUR, KEY_SCHEME_END_MIN};
 // Keys that the thermal channel routes around the table: the mirror and the
 // stabilisation switch straight to their handlers (whose results never fail
 // the list), the colour and temperature-strip keys to the video module.
-const u32 kThermalHandlerKeys[] = {2384, 2416};
-const u32 kThermalVideoKeys[] = {8201, 8217};
-const int kThermalChannel = 2;
+const u32 kThermalHandlerKeys[] = {KEY_MIRROR, KEY_ANTI_SHAKE_SWITCH};
+const u32 kThermalVideoKeys[] = {KEY_NONE_COLOR_MODE, KEY_TEMPERATURE_STRIP_SWITCH};
 // Day/night settings held identical in the day (0) and night (1) schemes
 // while schemes follow the day/night state.
-const u32 kSharedDayNightKeys[] = {144, 145, 146, 149, 150, 151, 152};
+const u32 kSharedDayNightKeys[] = {KEY_DN_MODE, KEY_DTN_THR, KEY_NTD_THR, KEY_DTN_H,
+                                   KEY_DTN_M,   KEY_NTD_H,   KEY_NTD_M};
 const int kDayScheme = 0;
 const u32 kNightScheme = 1;
 
@@ -50,10 +52,10 @@ inline bool contains(const u32 (&table)[N], u32 value) {
 inline KeyRoute keyRoute(u32 key, int cameraId, bool dnSwitch, int curScheme) {
     using namespace keyroute;
     if (contains(kRecordOnlyKeys, key)) return KEY_ROUTE_RECORD_ONLY;
-    if (cameraId == kThermalChannel && contains(kThermalHandlerKeys, key))
+    if (isThermalChannel(cameraId) && contains(kThermalHandlerKeys, key))
         return KEY_ROUTE_THERMAL_HANDLER;
-    if (cameraId == kThermalChannel && contains(kThermalVideoKeys, key)) return KEY_ROUTE_THERMAL_VIDEO;
-    if (key == kKeySchemeMode) return KEY_ROUTE_SCHEME_MODE;
+    if (isThermalChannel(cameraId) && contains(kThermalVideoKeys, key)) return KEY_ROUTE_THERMAL_VIDEO;
+    if (key == KEY_SCHEME_MODE) return KEY_ROUTE_SCHEME_MODE;
     if (dnSwitch && contains(kSharedDayNightKeys, key))
         return curScheme == kDayScheme ? KEY_ROUTE_DN_SHARED : KEY_ROUTE_DN_HELD;
     return KEY_ROUTE_TABLE;

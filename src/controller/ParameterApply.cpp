@@ -27,7 +27,8 @@ const int kTracedFailures[] = {-1, -4, -5};
 // first entry whose handler failed (the entries after it are not touched).
 // With incremental, entries equal to the cache are skipped and every applied
 // entry is recorded in the scheme in force. Takes no lock: host-side callers
-// hold m_objMutex, the sensor thread's switch does not.
+// hold m_objMutex and the cache lock, the sensor thread's switch holds the
+// cache lock alone.
 int ISensorController::setParameters(KeyVal* p_pKeyval, u32 count, bool incremental) {
     for (u32 i = 0; i < count; ++i) {
         u32 k = p_pKeyval[i].key;
@@ -211,7 +212,8 @@ inline int ISensorController::findInRow(u32 row, u32 key, u32 hint) const {
 
 // Writes the scheme in force to its file. 0 without writing for the factory
 // row or before any scheme; paramCheck's code when the scheme's time window
-// is invalid; otherwise keyValToFile's status.
+// is invalid; otherwise keyValToFile's status (SENSOR_SAVE_FAILED when the
+// file could not be stored).
 int ISensorController::flush() {
     SNS_LOCK(m_objMutex);
     SNS_LOCK_CACHE(m_objCacheMutex);

@@ -6,31 +6,25 @@
 
 #include <vector>
 
+#include "controller/BusyWait.h"
 #include "controller/DailyWindow.h"
 #include "controller/SensorKeys.h"
 #include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
-#include "platform/KyFile.h"
-#include "platform/TavrelTime.h"
+#include "storage/RegularFile.h"
 #include "storage/SensorFile.h"
 
 namespace {
 
 const char kModuleConfigFile[] = "/hd1/moduleConfig/moduleConfig.xml";
 
-// Whole records that a scheme file holds; 0 when it cannot be opened. A
-// trailing partial record does not count.
+// Whole records that a scheme file holds; 0 when it cannot be opened or is
+// not a regular file. A trailing partial record does not count.
 u32 storedRecordCount(const char* name) {
-    KyFile file;
+    RegularFile file;
     if (!file.open(name)) return 0;
     INT64 nLen = file.getLength();
     return nLen > 0 ? static_cast<u32>(nLen / static_cast<INT64>(sizeof(KeyVal))) : 0;
-}
-
-// Waits in 500 ms steps until bit is claimed: no other whole-scheme
-// application (reset, reload, switch) may run at the same time.
-void claimBusyBit(SensorFlags& flags, u32 bit) {
-    while (!flags.tryClaim(bit)) TavrelTime(0, 500000).wait();
 }
 
 }  // namespace
@@ -70,15 +64,12 @@ bool ISensorController::restoreAeMode() {
 bool ISensorController::resetToLastParameters() {
     SNS_DBG("\n");
     SNS_LOCK(m_objMutex);
-    claimBusyBit(m_nFlags, SensorFlags::reloading_flag);
+    BusyClaim objClaim(m_nFlags, SensorFlags::reloading_flag);
     SNS_LOCK_CACHE(m_objCacheMutex);
     // Taken again under the claim: no switch can change it from here on, so
     // the file read and the row written are the same scheme.
     int nScheme = m_nCurScheme;
-    if (static_cast<u32>(nScheme) >= m_stSysConf.nSchemeSum) {
-        m_nFlags.clear(SensorFlags::reloading_flag);
-        return true;
-    }
+    if (static_cast<u32>(nScheme) >= m_stSysConf.nSchemeSum) return true;
     char szTmp[128];
     formatSchemeFileName(nScheme, szTmp, sizeof(szTmp));
 
@@ -87,8 +78,6 @@ bool ISensorController::resetToLastParameters() {
     SNS_ASSERT_MSG(SNS_SUCCESS == keyValFromFile(szTmp, m_pstKeyValTmp, m_nKeyValSum),
                    "szTmp(%s), m_nKeyValSum(%d)\n", szTmp, m_nKeyValSum);
     int nRet = setParameters(m_pstKeyValTmp, nStored, true);
-
-    m_nFlags.clear(SensorFlags::reloading_flag);
     return 0 == nRet && nStored == m_nKeyValSum;
 }
 
@@ -102,7 +91,7 @@ bool ISensorController::resetToLastParameters() {
 bool ISensorController::resetParameters() {
     SNS_LOCK(m_objMutex);
     SNS_DBG("resetting\n");
-    claimBusyBit(m_nFlags, SensorFlags::resetting_flag);
+    BusyClaim objClaim(m_nFlags, SensorFlags::resetting_flag);
 
     {
         SNS_LOCK_CACHE(m_objCacheMutex);
@@ -116,7 +105,6 @@ bool ISensorController::resetParameters() {
     // running thread twice.
     if (m_nFlags.test(SensorFlags::initialized_flag)) {
         SNS_WARN("the controller could not be stopped, the factory reset is not completed\n");
-        m_nFlags.clear(SensorFlags::resetting_flag);
         return false;
     }
 
@@ -142,7 +130,6 @@ bool ISensorController::resetParameters() {
     SNS_ASSERT(init(objModuleConfigure));
 
     m_nCurScheme = 0;
-    m_nFlags.clear(SensorFlags::resetting_flag);
     return true;
 }
 

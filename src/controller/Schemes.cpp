@@ -14,13 +14,13 @@
 
 #include <string.h>
 
+#include "controller/BusyWait.h"
 #include "controller/DailyWindow.h"
 #include "controller/SchemeChoice.h"
 #include "controller/SensorKeys.h"
 #include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
 #include "platform/KyDeviceTime.h"
-#include "platform/TavrelTime.h"
 
 namespace {
 
@@ -29,9 +29,6 @@ namespace {
 const u32 kWindowRow = 1;
 const int kSchemeInsideWindow = 1;
 const int kSchemeOutsideWindow = 2;
-
-// Step of the host-side waits while a whole scheme is being applied.
-void waitBusyStep() { TavrelTime(0, 500000).wait(); }
 
 // True when `scheme` names a row of the cache (user schemes and the factory
 // row). Every application of a whole row checks it first, so a scheme number
@@ -52,10 +49,8 @@ bool isCachedScheme(int scheme, KeyVal** cache, u32 schemeSum) {
 // the sensor thread claim it beforehand. Returns SNS_SUCCESS, or -1 without
 // any change when the scheme is not a row of the cache.
 int ISensorController::switch_to(int p_nScheme, bool p_bForce) {
-    if (!isCachedScheme(p_nScheme, m_ppUserKeyVal, m_stSysConf.nSchemeSum)) {
-        m_nFlags.clear(SensorFlags::switching_flag);
-        return -1;
-    }
+    SensorFlagScope objSwitching(m_nFlags, SensorFlags::switching_flag);
+    if (!isCachedScheme(p_nScheme, m_ppUserKeyVal, m_stSysConf.nSchemeSum)) return -1;
     SNS_DBG("switch_to(): %d -> %d\n", m_nCurScheme.load(), p_nScheme);
     // The scheme numbers change before any key is applied, so handlers that
     // read sibling keys from the cache read the new scheme's.
@@ -68,7 +63,6 @@ int ISensorController::switch_to(int p_nScheme, bool p_bForce) {
         SNS_ASSERT_MSG(SNS_SUCCESS == setParameters(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, true),
                        "m_nCurScheme(%d) m_nKeyValSum(%d)\n", m_nCurScheme.load(), m_nKeyValSum);
     }
-    m_nFlags.clear(SensorFlags::switching_flag);
     return SNS_SUCCESS;
 }
 
@@ -77,10 +71,8 @@ int ISensorController::switch_to(int p_nScheme, bool p_bForce) {
 // mode). Returns SNS_SUCCESS, or -1 without any change when the scheme is not
 // a row of the cache.
 int ISensorController::LPR_switch_to(int p_nScheme) {
-    if (!isCachedScheme(p_nScheme, m_ppUserKeyVal, m_stSysConf.nSchemeSum)) {
-        m_nFlags.clear(SensorFlags::switching_flag);
-        return -1;
-    }
+    SensorFlagScope objSwitching(m_nFlags, SensorFlags::switching_flag);
+    if (!isCachedScheme(p_nScheme, m_ppUserKeyVal, m_stSysConf.nSchemeSum)) return -1;
     m_nFlags.set(SensorFlags::switching_flag);
     m_nLastScheme = m_nCurScheme.load();
     m_nCurScheme = p_nScheme;
@@ -92,7 +84,6 @@ int ISensorController::LPR_switch_to(int p_nScheme) {
         }
     }
     setParameters(m_pstLprKeyVal, m_nKeyValSum, false);
-    m_nFlags.clear(SensorFlags::switching_flag);
     return SNS_SUCCESS;
 }
 
@@ -123,7 +114,7 @@ bool ISensorController::setParamScheme(int p_nScheme) {
     SNS_ASSERT_MSG(p_nScheme >= 0 && (u32)p_nScheme <= m_stSysConf.nSchemeSum, "p_nScheme(%d)\n",
                    p_nScheme);
     if (!isCachedScheme(p_nScheme, m_ppUserKeyVal, m_stSysConf.nSchemeSum)) return false;
-    while (!m_nFlags.tryClaim(SensorFlags::switching_flag)) waitBusyStep();
+    BusyClaim objClaim(m_nFlags, SensorFlags::switching_flag);
     SNS_LOCK_CACHE(m_objCacheMutex);
     return SNS_SUCCESS == switch_to(p_nScheme, false);
 }
@@ -142,7 +133,7 @@ bool ISensorController::getParamScheme(int& p_nScheme) {
 bool ISensorController::setParamMode(int p_nMode) {
     SNS_LOCK(m_objMutex);
     SNS_ASSERT_MSG(0 == p_nMode || 1 == p_nMode, "p_nMode(%d)\n", p_nMode);
-    while (m_nFlags.test(SensorFlags::busy_mask)) waitBusyStep();
+    waitWhileBusy(m_nFlags);
     m_nParamMode = p_nMode;
     return true;
 }

@@ -48,4 +48,20 @@ private:
     std::atomic<u32> m_nWord;
 };
 
+// Clears bits of a flag word when the scope ends, however it ends: the busy
+// bits are held like the locks, so a host callback that throws in the middle
+// of a switch, a reload or a reset leaves no bit set behind it (a bit left
+// set would make every later switch, mode change and reset wait for ever).
+class SensorFlagScope {
+public:
+    SensorFlagScope(SensorFlags& flags, u32 bits) : m_flags(flags), m_nBits(bits) {}
+    ~SensorFlagScope() { m_flags.clear(m_nBits); }
+
+private:
+    SensorFlagScope(const SensorFlagScope&);
+    SensorFlagScope& operator=(const SensorFlagScope&);
+    SensorFlags& m_flags;
+    u32 m_nBits;
+};
+
 #endif

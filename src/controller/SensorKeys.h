@@ -5,6 +5,8 @@
 #define TORVANE_CONTROLLER_SENSORKEYS_H
 
 enum SensorKey {
+    KEY_EMPTY1 = 10,  // the two empty keys: stored, never applied
+    KEY_EMPTY2 = 11,
     KEY_EXPOSE_MODE = 16,
     KEY_MAX_SHUTTER = 49,
     KEY_METER_AREA = 96,
@@ -31,7 +33,10 @@ enum SensorKey {
     KEY_SCHEME_START_HOUR = 8001,
     KEY_SCHEME_START_MIN = 8002,
     KEY_SCHEME_END_HOUR = 8003,
-    KEY_SCHEME_END_MIN = 8004
+    KEY_SCHEME_END_MIN = 8004,
+    // The thermal channel's colour and temperature-strip keys.
+    KEY_NONE_COLOR_MODE = 8201,
+    KEY_TEMPERATURE_STRIP_SWITCH = 8217
 };
 
 #endif

@@ -1,7 +1,8 @@
 // Sensor thread: one pass of the background thread "SensorThread", which the
 // host framework calls again and again while the thread runs (and start-up
-// once on its own thread). A pass sleeps a second, then switches to the
-// scheme due by the ISP's day/night state or by the time of day.
+// once on its own thread). A pass sleeps a second (a few milliseconds during
+// a factory reset), then switches to the scheme due by the ISP's day/night
+// state or by the time of day.
 #include "controller/ISensorController.h"
 
 #include <atomic>
@@ -12,6 +13,18 @@
 #include "platform/TavrelTime.h"
 
 namespace {
+
+// The wait of a pass during a factory reset: one short step instead of the
+// second, so the thread acts at once when the reset ends, without turning
+// into a busy loop (a full processor, and a day/night read on every turn)
+// while the restart waits for the host's video module.
+const long kResetPassStepMicroseconds = 5000;
+
+// The wait at the start of a pass.
+void waitBeforePass(const SensorFlags& flags) {
+    if (flags.test(SensorFlags::resetting_flag)) TavrelTime(0, kResetPassStepMicroseconds).wait();
+    else TavrelTime(1, 0).wait();
+}
 
 // Scheme of the ISP's day/night state (controller/SchemeChoice.h). A failed
 // read is not detected: the state stays 0 unless the ISP wrote it, so an
@@ -55,7 +68,7 @@ private:
 // that flag is set, so after uinit has set the flag and seen no pass running,
 // none can reach the buffers.
 int ISensorController::sensorThread() {
-    if (!m_nFlags.test(SensorFlags::resetting_flag)) TavrelTime(1, 0).wait();
+    waitBeforePass(m_nFlags);
     PassScope objPass(m_nPassesRunning);
     if (m_nFlags.test(SensorFlags::uninitializing_flag)) return 0;
     if (0 == m_nParamMode) return 0;
@@ -75,14 +88,21 @@ int ISensorController::sensorThread() {
     } else {
         SNS_ASSERT_MSG(SNS_SUCCESS == judgeCurScheme(nScheme, nSchedule), "nScheme(%d)\n", nScheme);
     }
+    if (bLprSchedule && 0 == nSchedule) nScheme = schemeOfDNState(*this);
+    // A scheme due that the switch refused (not a row of the cache: a scheme
+    // count too small for the mode) was reported once; it is not tried and
+    // reported again on every pass, only once another scheme has been due
+    // or start-up has loaded a new configuration.
+    if (nScheme == m_nRefusedScheme) return 0;
+    m_nRefusedScheme = kNoRefusedScheme;
     if (bLprSchedule) {
-        if (0 == nSchedule) nScheme = schemeOfDNState(*this);
         if (nSchedule == m_nLastSchedule && nScheme == m_nCurScheme) return 0;
     } else if (nScheme == m_nCurScheme) {
         return 0;
     }
     SNS_LOCK_CACHE(m_objCacheMutex);
     if (!claimPassSwitch(m_nFlags)) return 0;
+    SensorFlagScope objClaim(m_nFlags, SensorFlags::switching_flag);
     if (bLprSchedule && 0 == nSchedule) {
         LPR_switch_to(nScheme);
     } else {
@@ -93,6 +113,9 @@ int ISensorController::sensorThread() {
             SNS_ASSERT_MSG(SNS_SUCCESS == switch_to(nScheme, true), "nScheme(%d)\n", nScheme);
         }
     }
+    // A switch puts the scheme in force unless it refuses it; under the
+    // cache lock no host switch can have come in between.
+    if (m_nCurScheme != nScheme) m_nRefusedScheme = nScheme;
     if (bLprSchedule) m_nLastSchedule = nSchedule;
     return 0;
 }

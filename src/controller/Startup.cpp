@@ -90,11 +90,23 @@ bool excludesBeaway(const AVStreamParam& stream, const std::string& hardwareMode
 // operations meanwhile. The machine information is read afresh here: the
 // device type decides the number-plate camera and the hardware model the
 // beaway offer.
+//
+// A controller that is started already (or starting, for an init called
+// from the video module's callback) is left as it is: rebuilding its
+// configuration and cache would pull them from under the running sensor
+// thread and lose the first buffers. The call is reported and returns true,
+// so a host that calls init twice keeps a working controller.
 bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
+    const bool bStarted =
+        m_nFlags.test(SensorFlags::initialized_flag | SensorFlags::initializing_flag);
+    SNS_ASSERT_MSG(!bStarted, "init on a started controller changes nothing; uinit comes first\n");
+    if (bStarted) return true;
     m_nFlags.set(SensorFlags::initializing_flag);
+    m_nRefusedScheme = kNoRefusedScheme;  // a new configuration: report again
     m_nFlags.clear(SensorFlags::initialized_flag);
 
     SNS_ASSERT(SNS_SUCCESS == initSysConf(m_nCameraID,p_objModuleConfigure, &m_stSysConf));
+    m_nSensorType = m_stSysConf.moduleConfig.nModuleId;
     const u32 nSchemeSum = m_stSysConf.nSchemeSum;
 
     // Factory set, at most m_nKeyCmdNum keys (150 the first time, 138 after).

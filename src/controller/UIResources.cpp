@@ -9,6 +9,7 @@
 #include "config/DnaStyle.h"
 #include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
+#include "keyval/IspCmdList.h"
 #include "platform/ia_ioctrl.h"
 
 namespace {
@@ -28,7 +29,7 @@ bool isRangeKey(int key) {
 // Whether the ISP's command list names cmd; a count beyond the list's
 // capacity is cut to it.
 bool isListed(const ia_dynamic_params_cmds_st& list, int cmd) {
-    u32 nCount = atMost(list.cmd_cnt, IA_DYNAMIC_CMDS_MAX);
+    u32 nCount = cmdListCount(list);
     for (u32 i = 0; i < nCount; ++i)
         if (list.cmd_list[i] == static_cast<u32>(cmd)) return true;
     return false;
@@ -62,8 +63,9 @@ std::string uiResourceText(const SysConfig& conf, int languageId, char* UIResour
 bool ISensorController::getSensorParamRange(int p_nCmd, int& nDefault, std::string& strRange) {
     ia_dynamic_params_cmds_st dnaCmdList;
     memset(&dnaCmdList, 0, sizeof(dnaCmdList));
-    SNS_ASSERT(SNS_SUCCESS == ia_ioctrl_v2(m_nCameraID-1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET,
-                                           IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
+    SNS_ASSERT_MSG(SNS_SUCCESS == ia_ioctrl_v2(m_nCameraID-1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET,
+                                               IA_CMD_OPT_GET, (void*)(&dnaCmdList)),
+                   "%s", clearUndeliveredCmdList(dnaCmdList));
     if (!isListed(dnaCmdList, p_nCmd) || !isRangeKey(p_nCmd)) return false;
 
     ia_dynamic_params_attr_st stDynamicParam;

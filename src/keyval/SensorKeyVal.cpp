@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "diag/SensorDebug.h"
+#include "keyval/IspCmdList.h"
 #include "platform/ia_ioctrl.h"
 
 namespace {
@@ -159,11 +160,11 @@ int keyval_correct(int p_nChannel_id, KeyVal* p_pKeyval, u32 count) {
 
     ia_dynamic_params_cmds_st dnaCmdList;
     memset(&dnaCmdList, 0, sizeof(dnaCmdList));
-    SNS_ASSERT(SNS_SUCCESS == ia_ioctrl_v2(p_nChannel_id, IA_CMD_DYNAMIC_PARAMS_CMDS_GET,
-                                           IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
+    SNS_ASSERT_MSG(SNS_SUCCESS == ia_ioctrl_v2(p_nChannel_id, IA_CMD_DYNAMIC_PARAMS_CMDS_GET,
+                                               IA_CMD_OPT_GET, (void*)(&dnaCmdList)),
+                   "%s", clearUndeliveredCmdList(dnaCmdList));
 
-    u32 listed = dnaCmdList.cmd_cnt;
-    if (listed > IA_DYNAMIC_CMDS_MAX) listed = IA_DYNAMIC_CMDS_MAX;  // all the list holds
+    u32 listed = cmdListCount(dnaCmdList);
     for (u32 c = 0; c < listed; ++c) {
         int index = -1;
         for (u32 i = 0; i < count && index == -1; ++i) {

@@ -1,11 +1,13 @@
 // StagedFile: writes a file as a whole without ever leaving it half written.
 // The data go to "<name>.tmp" in the same folder (so the factory reset's
-// "sensor*" pattern also removes a leftover of a scheme file); commit()
-// flushes that file to the device and renames it over the name. Until the
-// rename succeeds the old file stays as it was; an uncommitted temporary is
-// removed when the object is destroyed. One staged write runs at a time in
-// the process (from open to commit or destruction), so writers of the same
-// name never share its temporary.
+// "sensor*" pattern also removes a leftover of a scheme file), created
+// afresh, so nothing is ever written through whatever stood at that name.
+// commit() flushes and closes that file, renames it over the name and
+// flushes the folder, so that the rename itself survives a power cut. Until
+// the rename succeeds the old file stays as it was; an uncommitted temporary
+// is removed when the object is destroyed. One staged write runs at a time
+// in the process (from open to commit or destruction), so writers of the
+// same name never share its temporary.
 #ifndef TORVANE_STORAGE_STAGEDFILE_H
 #define TORVANE_STORAGE_STAGEDFILE_H
 
@@ -18,13 +20,18 @@ public:
     StagedFile();
     ~StagedFile();
 
-    // Opens the temporary file of path with mode (the KyFile modes); true on
-    // success. A stale temporary of the same name is removed first.
+    // Creates the temporary file of path for a file written from scratch
+    // (mode KyFile::modeWrite | KyFile::modeTruncate, the only mode staged);
+    // true on success. A stale temporary of the same name is removed first.
     bool open(const char* path, int mode);
-    // Count written, as KyFile::write reports it (-1 when not open).
+    // Writes size bytes: the count written, less than size when the device
+    // refused the rest (-1 when not open).
     int write(const void* data, u32 size);
-    // Flushes the temporary file to the device, closes it and renames it onto
-    // the path; true on success. On failure the temporary is removed.
+    // Flushes the temporary file to the device, closes it, renames it onto
+    // the path and flushes the folder; true when all of that succeeded.
+    // Before the rename a failure removes the temporary and the old file
+    // stays; a folder that cannot be flushed after it leaves the new file in
+    // place, but a power cut could still bring the old one back.
     bool commit();
 
 private:
@@ -33,10 +40,9 @@ private:
     void discard();
     void release();
 
-    KyFile m_objFile;
+    int m_nFd;
     std::string m_strPath;
     std::string m_strTempPath;
-    bool m_bOpen;
     bool m_bStaging;  // holds the process-wide staging lock
 };
 

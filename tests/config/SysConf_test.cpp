@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileCallHooks.h"
 #include "config/sensor.h"
 #include "support/DeviceFs.h"
 
@@ -155,6 +156,31 @@ TEST_F(SysConf, MissingDocumentsAreReportedAndGiveAnEmptyStyle) {
     EXPECT_NE(std::string::npos,
               log.find("loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, "
                        "getFileLen(strStyleDivFileName.c_str())) > 0   ~~~Assertion failed."));
+}
+
+// A document that grows while start-up reads it (an update writing it): each
+// open of it first appends blanks, so every look at its length finds it
+// longer than the last. The read stays within the buffer sized by the first
+// look (AddressSanitizer sees any read past it), and the text read is the
+// document as it stood then: the merge gives what it gives unchanged.
+TEST_F(SysConf, DocumentThatGrowsDuringTheLoadIsReadWithinItsBuffer) {
+    setDeviceType(1);
+    initSysConf(1, module("(max_scheme=4)"), &conf_);
+    const std::string unchanged = conf_.szUIStyle;
+    uinitSysConf(&conf_);
+    for (const std::string& document : {kStyleDir + "Style.xml", kDivDir + "StyleDiversity.xml"}) {
+        SCOPED_TRACE(document);
+        const std::string content = testfs::readFile(document);
+        testfs::removeFile("/mnt/mtd/log/SensorError.log");
+        filecalls::reset();
+        filecalls::growOnOpen(document, std::string(256 * 1024, ' '));
+        EXPECT_EQ(SNS_SUCCESS, initSysConf(1, module("(max_scheme=4)"), &conf_));
+        filecalls::reset();
+        EXPECT_EQ(unchanged, conf_.szUIStyle);
+        EXPECT_EQ("", testfs::errorLog());
+        uinitSysConf(&conf_);
+        testfs::writeFile(document, content);
+    }
 }
 
 TEST_F(SysConf, ReleaseFreesTheTextsAndClearsThePointers) {

@@ -75,22 +75,6 @@ TEST_F(ControllerObject, StatusAndTypeBeforeStartUp) {
     c.printDebugMsg();
 }
 
-// The module id is read under the controller's mutex, so a factory reset
-// that loads the configuration again is waited for.
-TEST_F(ControllerObject, SensorTypeWaitsForTheControllersMutex) {
-    ISensorController c;
-    A::sysConf(c).moduleConfig.nModuleId = 7;
-    A::mutex(c).Lock(__FILE__, __LINE__);
-    std::atomic<int> type(-1);
-    std::thread reader([&] { type = c.getSensorType(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(-1, type.load());
-    A::sysConf(c).moduleConfig.nModuleId = 9;
-    A::mutex(c).Unlock(__FILE__, __LINE__);
-    reader.join();
-    EXPECT_EQ(9, type.load());
-}
-
 TEST_F(ControllerObject, DoIaCmdAddressesChannelMinusOneAndReturnsTheStatus) {
     ISensorController c;
     c.setChannelID(3);
@@ -169,6 +153,39 @@ TEST_F(ControllerObject, ZoomFocusParamIsCopiedBothWays) {
     EXPECT_TRUE(out.getLockZoomFocusEnable());
     int value = 1;
     EXPECT_EQ(0, c.doIaCmd(1539, IA_CMD_OPT_SET, &value));
+    EXPECT_TRUE(ispsim::callLog().empty());
+}
+
+// A host thread changes the zoom/focus lock while another thread (as the
+// sensor thread's switches do) sends zoom and focus commands: the lock is
+// read and written without a data race (the ThreadSanitizer build checks it),
+// and each command sees the lock either on or off.
+TEST_F(ControllerObject, ZoomFocusLockChangesWhileAnotherThreadSendsCommands) {
+    ISensorController c;
+    const int kRounds = 2000;
+    std::atomic<bool> done(false);
+    std::atomic<int> sent(0);
+    std::thread sender([&] {
+        while (!done) {
+            int value = 1;
+            EXPECT_EQ(0, c.doIaCmd(1536, IA_CMD_OPT_SET, &value));
+            ++sent;
+        }
+    });
+    SensorZoomFocusParam param;
+    for (int i = 0; i < kRounds || sent.load() == 0; ++i) {
+        param.setLockZoomFocusEnable(i % 2 == 0);
+        EXPECT_EQ(0, c.setSensorZoomFocusParam(param));
+    }
+    done = true;
+    sender.join();
+    EXPECT_GE(static_cast<size_t>(sent.load()), ispsim::callLog().size());
+
+    param.setLockZoomFocusEnable(true);
+    c.setSensorZoomFocusParam(param);
+    ispsim::clearLog();
+    int value = 1;
+    EXPECT_EQ(0, c.doIaCmd(1536, IA_CMD_OPT_SET, &value));
     EXPECT_TRUE(ispsim::callLog().empty());
 }
 

@@ -212,6 +212,25 @@ TEST_F(KeyCmdTable, ScanCoversOnlyTheFilledRowsOfTheFirstAllocation) {
     EXPECT_EQ(-1, c->findFromKeyCmdMap(map, 12, row));
 }
 
+// A caller's table is read over the 138 rows it has, also by a controller
+// that is not started yet (whose first allocation would have 150 rows): a
+// missing key reads nothing past the table's end, and a row planted beyond
+// the table's rows is not found.
+TEST_F(KeyCmdTable, CallersTableIsReadOnlyOverItsRowsBeforeStartUp) {
+    ISensorController fresh;
+    ASSERT_EQ(150u, Access::keyCmdNum(fresh));
+    std::unique_ptr<keycmd[]> exact(new keycmd[138]);
+    ASSERT_EQ(138u, copyKeyCmdTable(exact.get(), 138));
+    keycmd row;
+    EXPECT_EQ(-1, fresh.findFromKeyCmdMap(exact.get(), 12, row));
+    EXPECT_EQ(137, fresh.findFromKeyCmdMap(exact.get(), 9406, row));
+
+    std::vector<keycmd> padded(150);
+    copyKeyCmdTable(padded.data(), 150);
+    padded[140].key = 12;
+    EXPECT_EQ(-1, fresh.findFromKeyCmdMap(padded.data(), 12, row));
+}
+
 TEST_F(KeyCmdTable, RebuildIntoExactly138RowsGivesTheSameTable) {
     std::vector<keycmd> first(table(), table() + rows());
     keycmd* exact = static_cast<keycmd*>(calloc(138, sizeof(keycmd)));

@@ -1,6 +1,8 @@
 // Mirror and beaway keys: the exchange of mirror modes 1 and 2 while beaway is
 // on, the order of the video notifications, the show-beaway flag holding
 // beaway at 0, and the host's accessors.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "PreparedController.h"
@@ -116,6 +118,15 @@ TEST_F(MirrorBeaway, SetMirrorModeSucceedsWhenNothingCanBeSaved) {
     EXPECT_EQ(2, cached(KEY_MIRROR));
     EXPECT_FALSE(testfs::exists("/mnt/mtd/code/config_file/sensor0.cfg"));
     EXPECT_EQ((std::vector<std::pair<u32, int32_t>>{{KEY_MIRROR, 1}, {KEY_MIRROR, 2}}), ispSets());
+}
+
+// Applied but not saved (a folder at the scheme file's name): flush fails,
+// the mode stays done.
+TEST_F(MirrorBeaway, SetMirrorModeSucceedsWhenTheSaveFails) {
+    ASSERT_EQ(0, mkdir("/mnt/mtd/code/config_file/sensor0.cfg", 0755));
+    EXPECT_GT(0, c.flush());
+    EXPECT_TRUE(c.setMirrorMode(2));
+    EXPECT_EQ(2, cached(KEY_MIRROR));
 }
 
 TEST_F(MirrorBeaway, SetMirrorModeReportsAFailedApplication) {

@@ -2,7 +2,9 @@
 // cache holds afterwards, the scheme-mode flags, the traces of failures and
 // unknown keys, the cache accessors and flush.
 #include <string.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "controller/ISensorController.h"
 #include "ispsim.h"
 #include "platform/ia_ioctrl.h"
+#include "storage/SensorFile.h"
 #include "support/ControllerAccess.h"
 #include "support/DeviceFs.h"
 #include "support/RecordingVideoModule.h"
@@ -44,6 +47,7 @@ const Scene kScheme1 = {1, 1, -1, false, false};
 const Scene kFactory = {1, kFactoryRow, -1, false, false};
 const Scene kNoScheme = {1, -1, -1, false, false};
 const Scene kThermal0 = {2, 0, -1, false, false};
+const Scene kChannel3 = {3, 0, -1, false, false};
 const Scene kDayNight0 = {1, 0, -1, false, true};
 const Scene kDayNight1 = {1, 1, -1, false, true};
 const Scene kSwitch0To1 = {1, 1, 0, true, false};
@@ -166,6 +170,29 @@ const ApplyCase kApplyCases[] = {
      kNoFailure, 0, {}, {{0, 8201, 1}}},
     {"temperature strip bypasses the ISP on channel 2", kThermal0, {}, {{8217, 1}}, true,
      kNoFailure, 0, {}, {{0, 8217, 1}}},
+    {"only channel 2 is thermal: channel 3 sends no-colour and strip to the ISP", kChannel3, {},
+     {{8201, 1}, {8217, 1}}, true, kNoFailure, 0, {{8201, 1}, {8217, 1}}, {{0, 8201, 1}, {0, 8217, 1}}},
+    {"only channel 2 is thermal: a mirror failure on channel 3 fails the list", kChannel3, {},
+     {{2384, 1}, {34, 51}}, true, {2384, -1}, -2384, {{2384, 1}}, {{0, 2384, 0}, {0, 34, 50}}},
+    // A failure gives the negated key, not the command it was sent as.
+    {"failing key 83 (command 85) gives -83", kScheme0, {}, {{83, 1}, {34, 51}}, true, {85, -1},
+     -83, {{85, 1}}, {{0, 34, 50}}},
+    {"failing key 17 (command 83) gives -17", kScheme0, {}, {{17, 1}}, true, {83, -1}, -17,
+     {{83, 1}}, {}},
+    {"failing key 18 (command 84) gives -18", kScheme0, {}, {{18, 1}}, true, {84, -1}, -18,
+     {{84, 1}}, {}},
+    {"failing key 170 (command 168) gives -170", kScheme0, {}, {{170, 1}}, true, {168, -1}, -170,
+     {{168, 1}}, {}},
+    {"failing key 171 (command 169) gives -171", kScheme0, {}, {{171, 1}}, true, {169, -1}, -171,
+     {{169, 1}}, {}},
+    {"failing key 172 (command 170) gives -172", kScheme0, {}, {{172, 1}}, true, {170, -1}, -172,
+     {{170, 1}}, {}},
+    {"failing key 173 (command 171) gives -173", kScheme0, {}, {{173, 1}}, true, {171, -1}, -173,
+     {{171, 1}}, {}},
+    {"failing key 174 (command 172) gives -174", kScheme0, {}, {{174, 1}}, true, {172, -1}, -174,
+     {{172, 1}}, {}},
+    {"failing key 2497 (command 2464) gives -2497", kScheme0, {}, {{2497, 1}}, true, {2464, -1},
+     -2497, {{2464, 1}}, {}},
     {"shared day/night key in the day scheme", kDayNight0, {}, {{144, 2}}, true, kNoFailure, 0,
      {{144, 2}}, {{0, 144, 2}, {1, 144, 2}, {2, 144, 0}}},
     {"shared day/night key in the day scheme, non-incremental", kDayNight0, {}, {{144, 2}},
@@ -452,11 +479,28 @@ TEST_F(ParameterApply, FlushWritesTheSchemeInForce) {
     EXPECT_EQ(0, memcmp(file.data(), Access::cache(*c)[2], file.size()));
 }
 
+// Only channel 2 is the thermal channel with files of its own.
 TEST_F(ParameterApply, FlushOnTheThermalChannelWritesItsOwnFile) {
-    Access::cameraId(*c) = 2;
-    EXPECT_EQ(0, c->flush());
-    EXPECT_TRUE(testfs::exists("/mnt/mtd/code/config_file/sensor-thermal0.cfg"));
-    EXPECT_FALSE(testfs::exists("/mnt/mtd/code/config_file/sensor0.cfg"));
+    struct Case {
+        int channel;
+        const char* written;
+        const char* other;
+    };
+    const Case cases[] = {
+        {1, "/mnt/mtd/code/config_file/sensor0.cfg", "/mnt/mtd/code/config_file/sensor-thermal0.cfg"},
+        {2, "/mnt/mtd/code/config_file/sensor-thermal0.cfg", "/mnt/mtd/code/config_file/sensor0.cfg"},
+        {3, "/mnt/mtd/code/config_file/sensor0.cfg", "/mnt/mtd/code/config_file/sensor-thermal0.cfg"},
+        {4, "/mnt/mtd/code/config_file/sensor0.cfg", "/mnt/mtd/code/config_file/sensor-thermal0.cfg"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.channel);
+        testfs::removeFile(k.written);
+        testfs::removeFile(k.other);
+        Access::cameraId(*c) = k.channel;
+        EXPECT_EQ(0, c->flush());
+        EXPECT_TRUE(testfs::exists(k.written));
+        EXPECT_FALSE(testfs::exists(k.other));
+    }
 }
 
 TEST_F(ParameterApply, FlushWritesNothingWithoutAUserScheme) {
@@ -466,6 +510,37 @@ TEST_F(ParameterApply, FlushWritesNothingWithoutAUserScheme) {
     }
     EXPECT_FALSE(testfs::exists("/mnt/mtd/code/config_file/sensor4.cfg"));
     EXPECT_FALSE(testfs::exists("/mnt/mtd/code/config_file/sensor0.cfg"));
+}
+
+// A save that fails is a failure for the host too, not only a report: the
+// scheme file's name taken by a folder, the folder of the scheme files
+// missing, its temporary's name taken by a folder.
+TEST_F(ParameterApply, FlushReportsAFailedSave) {
+    const char kFile[] = "/mnt/mtd/code/config_file/sensor0.cfg";
+    const struct {
+        const char* name;
+        void (*plant)(const char* file);
+        bool oldFileStays;
+    } kFailures[] = {
+        {"file is a folder", [](const char* file) { ASSERT_EQ(0, mkdir(file, 0755)); }, false},
+        {"folder missing", [](const char*) { testfs::removeFile("/mnt/mtd/code/config_file"); }, false},
+        {"temporary is a folder", [](const char* file) {
+             testfs::writeFile(file, "the saved scheme");
+             ASSERT_EQ(0, mkdir((std::string(file) + ".tmp").c_str(), 0755));
+         }, true},
+    };
+    for (const auto& failure : kFailures) {
+        SCOPED_TRACE(failure.name);
+        std::filesystem::remove_all("/mnt/mtd/code/config_file");
+        ASSERT_EQ(0, mkdir("/mnt/mtd/code/config_file", 0755));
+        testfs::removeFile("/mnt/mtd/log/SensorError.log");
+        failure.plant(kFile);
+        EXPECT_EQ(SENSOR_SAVE_FAILED, c->flush());
+        EXPECT_NE(std::string::npos, testfs::errorLog().find("~~~Assertion failed."));
+        if (failure.oldFileStays) {
+            EXPECT_EQ("the saved scheme", testfs::readFile(kFile));
+        }
+    }
 }
 
 TEST_F(ParameterApply, FlushRefusesAnInvalidTimeWindow) {

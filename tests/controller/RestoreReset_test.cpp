@@ -344,6 +344,27 @@ TEST_F(FactoryReset, VerboseResetKeepsTheConfigurationWhenTheDocumentGivesNone) 
     EXPECT_NE(std::string::npos, testfs::errorLog().find("gives no module configuration"));
 }
 
+// The restart asks the video module for its streams while the reset holds
+// the controller's mutex; the module may read the sensor type from there (an
+// accessor takes no lock) and sees the configuration's module id.
+TEST_F(FactoryReset, VideoModuleReadsTheSensorTypeFromTheRestartsCallback) {
+    struct TypeReadingModule : RecordingVideoModule {
+        int getAVStreamParams(std::vector<AVStreamParam>& out) override {
+            types.push_back(controller->getSensorType());
+            return RecordingVideoModule::getAVStreamParams(out);
+        }
+        ISensorController* controller = nullptr;
+        std::vector<int> types;
+    } module;
+    module.controller = c.get();
+    c->setVideoStreamModule(&module);
+    EXPECT_TRUE(c->resetParameters());
+    EXPECT_EQ(std::vector<int>{configure.getModuleId()}, module.types);
+    EXPECT_EQ(configure.getModuleId(), c->getSensorType());
+    c->uinit();
+    c->setVideoStreamModule(nullptr);
+}
+
 // The reset waits while a switch runs. The sensor thread is stopped first, so
 // the only waits are the reset's own.
 TEST_F(FactoryReset, WaitsForARunningSwitch) {

@@ -3,6 +3,7 @@
 // running thread's switches without ever leaving a mixture of two schemes.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,15 +38,30 @@ protected:
     }
 };
 
-TEST_F(SensorThread, PassSleepsOneSecondUnlessResetting) {
+// A pass sleeps a second; during a factory reset one short step, so the
+// thread is quick to act when the reset ends but never runs a busy loop
+// meanwhile.
+TEST_F(SensorThread, PassSleepsOneSecondOrAShortStepDuringAReset) {
+    struct Case {
+        u32 flags;
+        unsigned long long sleptMicroseconds;
+    };
+    const Case cases[] = {
+        {0, 1000000},
+        {SensorFlags::resetting_flag, 5000},
+        {SensorFlags::reloading_flag, 1000000},
+        {SensorFlags::switching_flag, 1000000},
+    };
     Access::paramMode(c) = 0;
-    c.sensorThread();
-    EXPECT_EQ(1u, hostsim::sleepCount());
-    EXPECT_EQ(1000000u, hostsim::sleptMicroseconds());
-
-    Access::flags(c).set(SensorFlags::resetting_flag);
-    c.sensorThread();
-    EXPECT_EQ(1u, hostsim::sleepCount());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.flags);
+        hostsim::reset();
+        Access::flags(c).clearAll();
+        Access::flags(c).set(k.flags);
+        c.sensorThread();
+        EXPECT_EQ(1u, hostsim::sleepCount());
+        EXPECT_EQ(k.sleptMicroseconds, hostsim::sleptMicroseconds());
+    }
 }
 
 TEST_F(SensorThread, PassDoesNothingWithoutModeOrParamModeOrWhileShuttingDown) {
@@ -184,6 +200,59 @@ TEST_F(SensorThread, SchemeDueBeyondASmallCacheIsReportedAndNotApplied) {
     std::string log = testfs::errorLog();
     EXPECT_NE(std::string::npos, log.find("SNS_SUCCESS == switch_to(nScheme)"));
     EXPECT_NE(std::string::npos, log.find("nScheme(2)"));
+}
+
+// Occurrences of text in the error log.
+size_t errorLogCount(const std::string& text) {
+    std::string log = testfs::errorLog();
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+}
+
+// A scheme due that is not a row of the cache is reported once, not on every
+// pass of a running thread; a change of the scheme due in between (here a
+// switch to a scheme that is a row) lets the next refusal be reported again.
+TEST_F(SensorThread, SchemeDueBeyondASmallCacheIsReportedOnceUntilTheSchemeDueChanges) {
+    struct Case {
+        const char* name;
+        int mode;
+        u32 schemeSum;
+        std::function<void(bool)> dueRefused;  // true: the refused scheme is due
+        int acceptedScheme;
+    };
+    const Case cases[] = {
+        {"schedule mode, one scheme", kModeSchedule, 1,
+         [](bool refused) { hostsim::setDeviceTime(refused ? 20 : 12, 0); }, 1},
+        {"day/night mode, no user scheme", kModeDayNight, 0,
+         [](bool refused) { ispsim::setDNState(0, refused ? 1 : 0); }, 0},
+    };
+    const std::string report = "SNS_SUCCESS == switch_to(nScheme)";
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        DeviceFsTest::SetUp();
+        prepare(schemeRow({{34, 50}}), k.schemeSum, static_cast<int>(k.schemeSum));
+        enterMode(k.mode);
+        k.dueRefused(true);
+        hostsim::setSteppedPasses(true);
+        ASSERT_TRUE(Access::thread(c)->start());
+
+        ASSERT_EQ(1, hostsim::runPasses(40));
+        EXPECT_EQ(1u, errorLogCount(report));
+        EXPECT_EQ(static_cast<int>(k.schemeSum), Access::curScheme(c));
+
+        k.dueRefused(false);
+        ASSERT_EQ(1, hostsim::runPasses(5));
+        EXPECT_EQ(k.acceptedScheme, Access::curScheme(c));
+        k.dueRefused(true);
+        ASSERT_EQ(1, hostsim::runPasses(40));
+        EXPECT_EQ(2u, errorLogCount(report));
+        EXPECT_EQ(k.acceptedScheme, Access::curScheme(c));
+
+        ASSERT_TRUE(Access::thread(c)->stop());
+        hostsim::setSteppedPasses(false);
+        EXPECT_EQ(0u, Access::flags(c).word() & SensorFlags::busy_mask);
+    }
 }
 
 // Keys that differ in every scheme of the race: scheme s holds 100 * s + i

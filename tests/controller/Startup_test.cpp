@@ -398,4 +398,28 @@ TEST_F(Startup, UinitReleasesEverythingOnceAndInitStartsAgain) {
     EXPECT_TRUE(Access::thread(*c)->isRunning());
 }
 
+// A second init on a started controller changes nothing: the cache, the
+// table and the thread it built stay, the call is reported and returns true,
+// and the controller goes on working.
+TEST_F(Startup, SecondInitIsReportedAndChangesNothing) {
+    install("camera");
+    start(1);
+    KeyVal** cache = Access::cache(*c);
+    keycmd* table = Access::keyCmdMap(*c);
+    char* style = Access::sysConf(*c).szUIStyle;
+    ASSERT_EQ(0, c->setParameter(KEY_BRIGHTNESS, 61, true));
+
+    ModuleConfigure module = deviceModule();
+    EXPECT_TRUE(c->init(module));
+    EXPECT_EQ(cache, Access::cache(*c));
+    EXPECT_EQ(table, Access::keyCmdMap(*c));
+    EXPECT_EQ(style, Access::sysConf(*c).szUIStyle);
+    EXPECT_EQ(61, valueOf(cacheRow(0), KEY_BRIGHTNESS));
+    EXPECT_EQ(1, c->getSensorStatus());
+    EXPECT_TRUE(Access::thread(*c)->isRunning());
+    EXPECT_NE(std::string::npos, testfs::errorLog().find("init on a started controller changes nothing"));
+    EXPECT_EQ(0, c->setParameter(KEY_BRIGHTNESS, 62, true));
+    EXPECT_EQ(62, valueOf(cacheRow(0), KEY_BRIGHTNESS));
+}
+
 }  // namespace

@@ -41,23 +41,27 @@ struct RangeCase {
     int defaultAfter;
     std::string textAfter;
     std::string console;
+    bool halfWrittenList;  // the list read fails after writing the list
 };
 
 TEST_F(UIResources, RangeTextOfTheRangeKeys) {
     const RangeCase cases[] = {
         {"listed", 49, 0, 10, {1, 2, 5, 10}, 49, "", true, 10, "1 2 5 10",
-         "cmd=49 DefaltParam=10 strParamRange=1 2 5 10\n"},
-        {"no list in the record", 49, 1, 10, {1, 2}, 49, "", true, -1, "", ""},
-        {"not a range key", 34, 0, 10, {1, 2}, 34, "", false, -1, "", ""},
-        {"not listed", 49, 0, 10, {1, 2}, 50, "", false, -1, "", ""},
-        {"no values", 82, 0, 7, {}, 82, "", true, 7, "", "cmd=82 DefaltParam=7 strParamRange=\n"},
+         "cmd=49 DefaltParam=10 strParamRange=1 2 5 10\n", false},
+        {"no list in the record", 49, 1, 10, {1, 2}, 49, "", true, -1, "", "", false},
+        {"not a range key", 34, 0, 10, {1, 2}, 34, "", false, -1, "", "", false},
+        {"not listed", 49, 0, 10, {1, 2}, 50, "", false, -1, "", "", false},
+        {"no values", 82, 0, 7, {}, 82, "", true, 7, "", "cmd=82 DefaltParam=7 strParamRange=\n", false},
         {"appended to the caller's text", 1537, 0, 3, {3, -4}, 1537, "x", true, 3, "x3 -4",
-         "cmd=1537 DefaltParam=3 strParamRange=x3 -4\n"},
+         "cmd=1537 DefaltParam=3 strParamRange=x3 -4\n", false},
+        {"list of a failed read names nothing", 49, 0, 10, {1, 2}, 49, "", false, -1, "", "", true},
     };
     for (const RangeCase& k : cases) {
         SCOPED_TRACE(k.name);
         ispsim::clearDynamic(0);
         ispsim::setDynamic(0, k.listedCmd, k.def, k.items, k.type);
+        ispsim::clearFailures();
+        if (k.halfWrittenList) ispsim::failCommandWritten(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, -1);
         int nDefault = -1;
         std::string text = k.textBefore;
         bool result = false;
@@ -66,7 +70,10 @@ TEST_F(UIResources, RangeTextOfTheRangeKeys) {
         EXPECT_EQ(k.result, result);
         EXPECT_EQ(k.defaultAfter, nDefault);
         EXPECT_EQ(k.textAfter, text);
-        EXPECT_EQ(k.console, console);
+        if (k.halfWrittenList)
+            EXPECT_NE(std::string::npos, console.find("IA_CMD_DYNAMIC_PARAMS_CMDS_GET"));  // the report
+        else
+            EXPECT_EQ(k.console, console);
     }
 }
 

@@ -224,17 +224,24 @@ TEST_F(KeyValCorrect, EmptyRowReportsEveryListedCommand) {
     EXPECT_EQ(20, unused.value);
 }
 
+// A list whose read failed names no command, also where the ISP wrote it
+// before it failed (a half-delivered list).
 TEST_F(KeyValCorrect, FailedListQueryIsReportedAndCorrectsNothing) {
-    ispsim::setDynamic(1, 34, 10, {10});
-    ispsim::failCommand(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, -1);
-    KeyVal row[] = {{34, 20}};
-    EXPECT_EQ(SNS_SUCCESS, keyval_correct(1, row, 1));
-    EXPECT_EQ((std::vector<std::pair<u32, int>>{listQuery()}), calls());
-    EXPECT_EQ(20, row[0].value);
-    EXPECT_NE(std::string::npos,
-              testfs::errorLog().find(
-                  "SNS_SUCCESS == ia_ioctrl_v2(p_nChannel_id, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, "
-                  "IA_CMD_OPT_GET, (void*)(&dnaCmdList))   ~~~Assertion failed."));
+    for (bool written : {false, true}) {
+        SCOPED_TRACE(written ? "list written" : "list untouched");
+        DeviceFsTest::SetUp();
+        ispsim::setDynamic(1, 34, 10, {10});
+        if (written) ispsim::failCommandWritten(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, -1);
+        else ispsim::failCommand(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, -1);
+        KeyVal row[] = {{34, 20}};
+        EXPECT_EQ(SNS_SUCCESS, keyval_correct(1, row, 1));
+        EXPECT_EQ((std::vector<std::pair<u32, int>>{listQuery()}), calls());
+        EXPECT_EQ(20, row[0].value);
+        EXPECT_NE(std::string::npos,
+                  testfs::errorLog().find(
+                      "SNS_SUCCESS == ia_ioctrl_v2(p_nChannel_id, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, "
+                      "IA_CMD_OPT_GET, (void*)(&dnaCmdList))   ~~~Assertion failed."));
+    }
 }
 
 TEST_F(KeyValCorrect, FailedCorrectionIsReportedAndTheNextCommandHandled) {

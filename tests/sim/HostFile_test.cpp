@@ -1,5 +1,7 @@
 // Host framework stand-in: KyFile (modes, counts, results when not open,
 // line reading) and KyLogger (records and rotation).
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -110,6 +112,28 @@ TEST_F(HostFileTest, NothingMovesWhenTheFileIsNotOpen) {
         file->close();
     }
     EXPECT_FALSE(testfs::exists("/mnt/mtd/missing.bin"));
+}
+
+// A FIFO (no peer: a blocking open would wait for ever) or a folder at the
+// name opens in no mode, at once, and is left as it was.
+TEST_F(HostFileTest, OnlyARegularFileOpens) {
+    const char kFifo[] = "/mnt/mtd/planted.fifo";
+    const char kFolder[] = "/mnt/mtd/planted.folder";
+    ASSERT_EQ(0, mkfifo(kFifo, 0666));
+    ASSERT_EQ(0, mkdir(kFolder, 0755));
+    for (const char* path : {kFifo, kFolder}) {
+        for (const ModeCase& c : kModeCases) {
+            SCOPED_TRACE(std::string(path) + ": " + c.name);
+            KyFile file;
+            EXPECT_FALSE(file.open(path, c.mode));
+            EXPECT_EQ(-1, file.write("x", 1));
+        }
+    }
+    struct stat info;
+    ASSERT_EQ(0, lstat(kFifo, &info));
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    ASSERT_EQ(0, lstat(kFolder, &info));
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
 
 TEST_F(HostFileTest, ReopeningClosesTheFirstFile) {

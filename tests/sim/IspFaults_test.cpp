@@ -45,6 +45,19 @@ TEST_F(IspFaults, FailingCommandLeavesDataAndStoreUntouched) {
     EXPECT_EQ(0, log[4].status);
 }
 
+// A half-delivered answer: the call writes its data as a served one, then
+// reports the failure.
+TEST_F(IspFaults, WrittenFailureWritesTheDataAndReportsTheStatus) {
+    ispsim::setValue(0, 34, 50);
+    ispsim::failCommandWritten(34, -9, IA_CMD_OPT_GET, 1);
+    int32_t v = 77;
+    EXPECT_EQ(-9, isp(0, 34, IA_CMD_OPT_GET, &v));
+    EXPECT_EQ(50, v);
+    v = 77;
+    EXPECT_EQ(0, isp(0, 34, IA_CMD_OPT_GET, &v));  // only the next call
+    EXPECT_EQ(50, v);
+}
+
 TEST_F(IspFaults, FailureCanBeLimitedToOneOption) {
     ispsim::failCommand(34, 5, IA_CMD_OPT_GET);
     EXPECT_EQ(0, setInt(0, 34, 60));

@@ -98,7 +98,7 @@ TEST_F(SchemeFile, MissingFileAssertsAndLeavesTheRow) {
 
 TEST_F(SchemeFile, UnwritableFileAssertsOnOpenAndSize) {
     char name[] = "/mnt/mtd/code/nofolder/sensor0.cfg";
-    EXPECT_EQ(SNS_SUCCESS, keyValToFile(name, row_, 3));
+    EXPECT_EQ(SENSOR_SAVE_FAILED, keyValToFile(name, row_, 3));
     std::string log = testfs::errorLog();
     EXPECT_NE(std::string::npos,
               log.find("file.open(file_name, KyFile::modeWrite | KyFile::modeTruncate)   ~~~Assertion failed."));

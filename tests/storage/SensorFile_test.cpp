@@ -1,5 +1,7 @@
 // Whole-file helpers and the version file: lengths, whole and partial reads,
 // whole-file replacement (also on a full device), the version's byte layout.
+#include <limits.h>
+#include <stdint.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -74,6 +76,28 @@ TEST_F(SensorFile, SaveIntoAMissingFolderReportsOpenAndSize) {
               log.find("file_len == (nSize=file.write(data, file_len))   ~~~Assertion failed."));
     EXPECT_NE(std::string::npos, log.find("file_len(4)\n"));
     EXPECT_FALSE(testfs::exists(name));
+}
+
+// A length the write's count cannot hold: a negative one (the length of a
+// missing file), one above INT_MAX, one that a 32-bit count would cut to a
+// small number. Nothing is written, the old file stays, the refusal is
+// reported.
+TEST_F(SensorFile, SaveRefusesALengthThatIsNegativeOrDoesNotFit) {
+    char name[] = "/mnt/mtd/code/config_file/data.bin";
+    char data[] = "new";
+    const INT64 kLengths[] = {-1, -4, INT64_MIN, INT64(INT_MAX) + 1, (INT64(1) << 32) + 3, INT64_MAX};
+    for (INT64 length : kLengths) {
+        SCOPED_TRACE(length);
+        testfs::writeFile(name, "the old content");
+        testfs::removeFile("/mnt/mtd/log/SensorError.log");
+        EXPECT_EQ(-1, saveToFile(name, data, length));
+        EXPECT_EQ("the old content", testfs::readFile(name));
+        EXPECT_FALSE(testfs::exists(std::string(name) + ".tmp"));
+        std::string log = testfs::errorLog();
+        EXPECT_NE(std::string::npos, log.find("isTransferLength(file_len)   ~~~Assertion failed."));
+        EXPECT_NE(std::string::npos, log.find("file_name(" + std::string(name) + ") file_len(" +
+                                              std::to_string(length) + ")"));
+    }
 }
 
 TEST_F(SensorFile, SaveDoesNotWriteThroughALeftoverTemporary) {

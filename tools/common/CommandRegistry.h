@@ -11,6 +11,7 @@ class App;
 void addEmuCommand(CLI::App& app);          // torvane emu
 void addStyleCheckCommand(CLI::App& app);   // torvane style-check
 void addSchemeDumpCommand(CLI::App& app);   // torvane scheme-dump
+void addStyleMatrixCommand(CLI::App& app);  // torvane style-matrix
 void addKeysCommand(CLI::App& app);         // torvane keys
 void addReplayCommand(CLI::App& app);       // torvane replay
 void addWebCommand(CLI::App& app);          // torvane web (when built with the web page)

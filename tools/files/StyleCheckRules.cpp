@@ -61,6 +61,7 @@ public:
     }
 
     StyleResult run();
+    std::vector<RuleFiring> rulesFired(const TiXmlDocument& diversity);
 
 private:
     void add(const TiXmlElement* element, Severity severity, const std::string& message);
@@ -408,7 +409,24 @@ StyleResult Checker::run() {
     return result;
 }
 
+std::vector<RuleFiring> Checker::rulesFired(const TiXmlDocument& diversity) {
+    std::vector<RuleFiring> rules;
+    for (const TiXmlElement* rule = diversity.RootElement(); rule; rule = rule->NextSiblingElement())
+        rules.push_back({rule->Value(), rule->Row(), ruleApplies(rule)});
+    return rules;
+}
+
 StyleResult checkStyle(const StyleInputs& inputs) {
     Checker checker(inputs);
     return checker.run();
+}
+
+std::vector<RuleFiring> firedRules(const std::string& diversityText, const std::string& detail) {
+    StyleInputs inputs;
+    inputs.diversityText = diversityText;
+    inputs.detail = detail;
+    TiXmlDocument diversity;
+    parse(diversity, diversityText);
+    Checker checker(inputs);
+    return checker.rulesFired(diversity);
 }

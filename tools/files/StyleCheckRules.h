@@ -46,4 +46,16 @@ struct StyleResult {
 // (the merge writes its scratch file), with the ISP stand-in configured.
 StyleResult checkStyle(const StyleInputs& inputs);
 
+// A rule of a diversity document and whether it fires for a detail text.
+struct RuleFiring {
+    std::string name;   // the rule's element name
+    int line;           // its line in the document
+    bool fires;         // one of its conditions holds: the merge applies its operations
+};
+
+// The rules of diversityText in document order, each told whether the
+// library's merge applies it for a module with detail text `detail` (the
+// probe style-check uses). Must run inside the filesystem sandbox.
+std::vector<RuleFiring> firedRules(const std::string& diversityText, const std::string& detail);
+
 #endif

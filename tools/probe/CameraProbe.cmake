@@ -16,7 +16,9 @@ if(NOT TORVANE_CAMERA_PROBE)
 endif()
 
 set(sim_headers ${PROJECT_SOURCE_DIR}/sim/isp)
-torvane_tool_library(torvane_common common/ClockText.cpp common/KeyList.cpp common/KeyNames.cpp)
+# common/ whole; of files/ and camera/ only the sources the probe's checks
+# use (their other sources run the emulated camera on the stand-ins).
+add_subdirectory(common)
 torvane_tool_library(torvane_files files/SchemeDump.cpp files/StyleCheck.cpp files/StyleCheckRules.cpp)
 torvane_tool_library(torvane_camera camera/Device.cpp)
 torvane_tool_library(torvane_probe probe/Files.cpp probe/Isp.cpp probe/Probe.cpp probe/Report.cpp)

@@ -1,30 +1,13 @@
 // ProbeReport: text and JSON forms of the probe's results.
 #include "probe/Report.h"
 
-#include <stdio.h>
+#include "common/JsonText.h"
 
 namespace {
 
 const char* const kStatusWords[] = {"ok", "warn", "FAIL"};
 
 const char* word(ProbeStatus status) { return kStatusWords[static_cast<int>(status)]; }
-
-std::string jsonText(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escape[8];
-            snprintf(escape, sizeof(escape), "\\u%04x", c);
-            out += escape;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
 
 }  // namespace
 

@@ -188,11 +188,16 @@ std::map<u32, int32_t> ispValues() {
 }
 
 TEST_F(Probe, WritesPutEveryValueBackAlsoWhenInterrupted) {
-    loadIsp("value 34 61\nvalue 2337 12\nslow 2353 40");
-    ProbeOptions options;
+    // The slow command holds each of its calls long enough for the
+    // interrupter to see it logged and signal before the SET checks end, on
+    // a loaded machine too; the time limit is raised to match.
+    loadIsp("value 34 61\nvalue 2337 12\nslow 2353 300");
+    ProbeOptions readOnly;
+    readOnly.slowMs = 10000;
+    ProbeOptions options = readOnly;
     options.write = true;
     // The values before: a read-only probe asks every command.
-    ASSERT_EQ(0, probe(ProbeOptions()).status);
+    ASSERT_EQ(0, probe(readOnly).status);
     const std::map<u32, int32_t> before = ispValues();
     ASSERT_FALSE(before.empty());
 

@@ -1,0 +1,94 @@
+// The style matrix's table from given variant outcomes: rows lined up across
+// the variants in document order, cells against the reference variant, a
+// variant that did not start, and the rules' firings.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "files/StyleMatrixTable.h"
+
+namespace {
+
+VariantOutcome ran(const std::string& style, std::vector<bool> fired = {}) {
+    VariantOutcome outcome;
+    outcome.ok = true;
+    VariantChannel channel;
+    channel.channel = 1;
+    channel.camera = 1;
+    channel.diversity = "/hd1/StyleDiversity.xml";
+    channel.style = style;
+    for (size_t r = 0; r < fired.size(); ++r) channel.rules.push_back({"Rule" + std::to_string(r), int(r) + 3, fired[r]});
+    outcome.channels.push_back(channel);
+    return outcome;
+}
+
+MatrixTable tableOf(size_t columns, size_t reference) {
+    MatrixTable table;
+    table.device = "d";
+    table.columns.resize(columns);
+    table.reference = reference;
+    return table;
+}
+
+std::string states(const MatrixRow& row) {
+    static const char kMarks[] = {'+', '-', '~', '?'};
+    std::string text;
+    for (const MatrixCell& cell : row.cells) text += kMarks[static_cast<int>(cell.state)];
+    return text;
+}
+
+std::vector<std::string> labels(const MatrixTable& table) {
+    std::vector<std::string> out;
+    for (const MatrixRow& row : table.rows) out.push_back(rowLabel(table, row) + " " + states(row));
+    return out;
+}
+
+TEST(StyleMatrixTable, RowsInDocumentOrderCellsAgainstTheReference) {
+    // Column 1 is the reference. Column 0 adds tab "b" and a control between
+    // those it shares; column 2 repeats an id and changes attributes and items.
+    MatrixTable table = tableOf(3, 1);
+    fillMatrix(table, {
+        ran("<s><tab key=\"a\"><p id=\"1\" name=\"x\" value=\"0\"/><p id=\"5\" name=\"new\"/>"
+            "<p id=\"2\" name=\"y\"/></tab><tab key=\"b\"/><tab key=\"c\"/></s>", {true, false}),
+        ran("<s><tab key=\"a\"><p id=\"1\" name=\"x\" value=\"0\"/><p id=\"2\" name=\"y\"/></tab>"
+            "<tab key=\"c\" name=\"C\"/></s>", {false, false}),
+        ran("<s><tab key=\"a\"><g><p id=\"1\" name=\"x\" value=\"1\" max=\"9\"/></g><p id=\"2\" name=\"y\">"
+            "<i index=\"0\"/></p><p id=\"2\" name=\"y\"/></tab><tab key=\"c\" name=\"C\"/></s>", {true, true}),
+    });
+    EXPECT_EQ((std::vector<std::string>{"tab a +++", "1 x ++~", "5 new +--", "2 y ++~", "2#2 y --+", "tab b +--",
+                                        "tab c ~++"}),
+              labels(table));
+    EXPECT_EQ((std::vector<std::string>{"value", "max"}), table.rows[1].cells[2].changes);
+    EXPECT_EQ((std::vector<std::string>{"items"}), table.rows[3].cells[2].changes);
+    EXPECT_EQ((std::vector<std::string>{"name"}), table.rows[6].cells[0].changes);
+    ASSERT_EQ(2u, table.rules.size());
+    EXPECT_EQ("Rule0 (StyleDiversity.xml:3)", ruleLabel(table, table.rules[0]));
+    EXPECT_EQ((std::vector<int>{1, 0, 1}), table.rules[0].fired);
+    EXPECT_EQ((std::vector<int>{0, 0, 1}), table.rules[1].fired);
+    EXPECT_FALSE(table.severalChannels);
+}
+
+TEST(StyleMatrixTable, AVariantThatDidNotStartIsNotKnownInEveryRow) {
+    MatrixTable table = tableOf(2, 0);
+    VariantOutcome failed;
+    failed.error = "the device does not start";
+    fillMatrix(table, {ran("<s><tab key=\"a\"><p id=\"1\"/></tab></s>", {true}), failed});
+    EXPECT_EQ((std::vector<std::string>{"tab a +?", "1  +?"}), labels(table));
+    EXPECT_EQ("the device does not start", table.columns[1].error);
+    EXPECT_EQ("", table.columns[0].error);
+    EXPECT_EQ((std::vector<int>{1, -1}), table.rules[0].fired);
+}
+
+TEST(StyleMatrixTable, ChannelsAreNamedWhenThereAreSeveral) {
+    MatrixTable table = tableOf(1, 0);
+    VariantOutcome outcome = ran("<s><tab key=\"a\"/></s>", {true});
+    outcome.channels.push_back(outcome.channels[0]);
+    outcome.channels[1].channel = 2;
+    fillMatrix(table, {outcome});
+    EXPECT_EQ((std::vector<std::string>{"ch1 tab a +", "ch2 tab a +"}), labels(table));
+    ASSERT_EQ(2u, table.rules.size());
+    EXPECT_EQ("ch2 Rule0 (StyleDiversity.xml:3)", ruleLabel(table, table.rules[1]));
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""The page of torvane style-matrix --html in a real browser (headless chromium
+through chromedriver), on one device:
+  - the page shows the matrix: one header row per field with each variant's
+    value, a column per variant, the device's own marked;
+  - every rule's and every row's cells are those of the command's JSON, and the
+    changed cells are marked (a class and a colour of their own), their
+    attributes named;
+  - the page needs nothing else: it is opened from a file.
+
+  style_matrix_page_test.py --tool PATH/torvane --device FOLDER --work DIR [--screenshot FILE]
+
+The browser is found on PATH (chromium, chromedriver) or named by
+TORVANE_CHROMIUM and TORVANE_CHROMEDRIVER. The command's files stay below
+--work; the browser's runtime folders (HOME, TMPDIR, profile) are kept in a
+private temporary folder with a short path (its socket path must stay short),
+removed at the end."""
+
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+except ImportError:
+    sys.exit("style matrix page test: python3-selenium is missing; scripts/deps check installs it")
+
+
+def fail(text):
+    sys.exit("style matrix page test: " + text)
+
+
+def find_program(env, name):
+    path = os.environ.get(env) or shutil.which(name)
+    if not path or not os.access(path, os.X_OK):
+        fail(f"{name} not found; install it (scripts/deps check) or name it in {env}")
+    return path
+
+
+def browser(runtime, log):
+    options = webdriver.ChromeOptions()
+    options.binary_location = find_program("TORVANE_CHROMIUM", "chromium")
+    for flag in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
+                 "--window-size=1400,1000", "--user-data-dir=" + os.path.join(runtime, "profile")):
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # chromium's own sandbox refuses to run as root
+    env = dict(os.environ, HOME=runtime, TMPDIR=runtime, XDG_CONFIG_HOME=runtime, XDG_CACHE_HOME=runtime,
+               XDG_RUNTIME_DIR=runtime)
+    service = Service(find_program("TORVANE_CHROMEDRIVER", "chromedriver"), env=env, log_path=log)
+    return webdriver.Chrome(service=service, options=options)
+
+
+def run_matrix(tool, device, work):
+    page = os.path.join(work, "matrix.html")
+    result = subprocess.run([tool, "style-matrix", "--device", device, "--html", page, "--json"],
+                            capture_output=True, text=True, timeout=600)
+    if result.returncode != 0:
+        fail(f"torvane style-matrix ended with {result.returncode}:\n{result.stderr}")
+    return page, json.loads(result.stdout)
+
+
+# What the browser shows of the table, read in one call: each row's label and
+# its cells' state, class, text and computed background colour.
+READ_TABLE = """
+const rows = Array.from(document.querySelectorAll('#matrix tr'));
+return rows.map(tr => ({
+  kind: tr.parentElement.tagName === 'THEAD' ? 'head' : tr.className,
+  cells: Array.from(tr.children).map(c => ({
+    state: c.getAttribute('data-state'), cls: c.className, text: c.innerText,
+    colour: getComputedStyle(c).backgroundColor, shown: c.getClientRects().length > 0}))
+}));
+"""
+
+
+def check_page(page, data):
+    table = page.find_element(By.ID, "matrix")
+    if not table.is_displayed():
+        fail("the table is not shown")
+    shown = page.execute_script(READ_TABLE)
+    variants = data["variants"]
+    header = [r for r in shown if r["kind"] == "head"]
+    if len(header) != len(data["fields"]) + 1:
+        fail(f"{len(header)} header rows, expected one per field and the variants'")
+    for row, field in zip(header, data["fields"]):
+        texts = [c["text"] for c in row["cells"]]
+        expected = [field["name"]] + [v["values"][field["name"]] or "absent" for v in variants]
+        if texts != expected:
+            fail(f"field row {texts}, expected {expected}")
+    names = [c["text"] for c in header[-1]["cells"][1:]]
+    expected = [v["name"] + (" (own)" if v["own"] else "") for v in variants]
+    if names != expected:
+        fail(f"variant row {names}, expected {expected}")
+
+    rules = [r for r in shown if r["kind"] == "rule"]
+    if len(rules) != len(data["rules"]):
+        fail(f"{len(rules)} rule rows, expected {len(data['rules'])}")
+    for row, rule in zip(rules, data["rules"]):
+        states = [c["state"] for c in row["cells"][1:]]
+        expected = ["fired" if f else "not-fired" if f is False else "unknown" for f in rule["fired"]]
+        if states != expected:
+            fail(f"rule {rule['name']}: {states}, expected {expected}")
+
+    rows = [r for r in shown if r["kind"] in ("tab", "control")]
+    if len(rows) != len(data["rows"]):
+        fail(f"{len(rows)} tab and control rows, expected {len(data['rows'])}")
+    colours = {}
+    changed = 0
+    for row, entry in zip(rows, data["rows"]):
+        label = row["cells"][0]["text"]
+        wanted = ("tab " + entry["tab"]) if entry["kind"] == "tab" else (entry["id"] + " " + entry["name"])
+        if not label.endswith(wanted):
+            fail(f"row {label!r}, expected {wanted!r}")
+        cells = row["cells"][1:]
+        if len(cells) != len(entry["cells"]):
+            fail(f"row {label}: {len(cells)} cells, expected {len(entry['cells'])}")
+        for cell, expected in zip(cells, entry["cells"]):
+            if cell["state"] != expected["state"] or not cell["shown"]:
+                fail(f"row {label}: a cell {cell['state']}, expected {expected['state']}")
+            colours.setdefault(cell["state"], cell["colour"])
+            if cell["state"] == "changed":
+                changed += 1
+                if "changed" not in cell["cls"].split() or cell["text"] != ", ".join(expected["changes"]):
+                    fail(f"row {label}: changed cell {cell['text']!r} not marked with {expected['changes']}")
+    if changed == 0:
+        fail("no changed cell to check")
+    if len(set(colours.values())) != len(colours):
+        fail(f"cell states share a colour: {colours}")
+    return changed
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--device", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--screenshot", help="save a picture of the page here")
+    args = parser.parse_args()
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(args.work)
+    path, data = run_matrix(args.tool, args.device, args.work)
+
+    runtime = tempfile.mkdtemp(prefix="tsm-")
+    page = None
+    try:
+        page = browser(runtime, os.path.join(args.work, "chromedriver.log"))
+        page.get("file://" + os.path.abspath(path))
+        changed = check_page(page, data)
+        if args.screenshot:
+            page.save_screenshot(args.screenshot)
+        print(f"style matrix page test: {len(data['variants'])} variants, {len(data['rows'])} rows, "
+              f"{changed} changed cells shown as the command reports them")
+    finally:
+        if page:
+            page.quit()
+        shutil.rmtree(runtime, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,68 @@
+// DiversityFields: the detail fields that the rules of a diversity document
+// test, the values they test, and the device's own value of each, read the
+// way the library's merge reads them; and the detail text of a variant.
+//
+// A rule tests a field for each of its attributes: the attribute's name is
+// looked up in the module's detail text by the library's own look-up
+// (getDetailFieldToStr: the first occurrence of the name, even inside a
+// longer field name), and its value is split at "," by the host framework's
+// splitter, as the merge splits it. A rule's operations apply when one of the
+// values it tests agrees with the detail value on their first five
+// characters.
+#ifndef TORVANE_TOOLS_FILES_DIVERSITYFIELDS_H
+#define TORVANE_TOOLS_FILES_DIVERSITYFIELDS_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// A value a variant gives a detail field; std::nullopt: the field is not in
+// the detail text at all (no rule testing it applies).
+typedef std::optional<std::string> DetailValue;
+
+struct DiversityField {
+    std::string name;                  // as the rules name it (an attribute's name)
+    std::vector<std::string> tested;   // the values the rules test, in document order, each once
+    DetailValue own;                   // the device's value, as the library reads it
+
+    // The values a variant can give the field: the tested ones, then the
+    // device's own when it is none of them.
+    std::vector<DetailValue> choices() const;
+};
+
+// Adds the fields that the rules of diversity document `text` (read from
+// `path`) test, for a module with detail text `detail`, to `fields`, in the
+// order the rules name them; a field already there (named by another
+// document) gains the values it lacks. An empty attribute value tests the
+// empty value. False, with `fields` unchanged and the reason in *error
+// ("<path>:<line>: ..."), when the text is not a document the library
+// accepts (style-check's xmlFault).
+bool addDiversityFields(const std::string& path, const std::string& text, const std::string& detail, std::vector<DiversityField>& fields,
+                        std::string* error);
+
+// Sets field `name` of detail text `detail` to `value` (std::nullopt removes
+// it): the value of its first occurrence is replaced, or a "(name=value)"
+// group is appended when the text has none. True when the library then
+// reads `value` (cut as it cuts values) for `name`; false, with `detail`
+// unchanged, when it would read something else (a value holding "(" or ")",
+// or another field whose name holds `name` coming first).
+bool setDetailField(std::string& detail, const std::string& name, const DetailValue& value);
+
+// "name=value", or "name absent".
+std::string detailChoiceText(const std::string& name, const DetailValue& value);
+
+// The module configuration document at `path` (a device's
+// "/hd1/moduleConfig/moduleConfig.xml", or that file below a device or
+// state folder): the detail text of the module that the machine with
+// hardware model and code `model` and `code` uses (the first that applies,
+// as the host's parser picks it). False with the reason in *error.
+bool readModuleDetail(const std::string& path, const std::string& model, const std::string& code,
+                      std::string& detail, std::string* error);
+// Replaces that module's detail text by `detail` (the rest of the document
+// kept as the XML library writes it), through a temporary file renamed onto
+// the document, and checks that the host's parser reads it back. False with
+// the document unchanged and the reason in *error.
+bool writeModuleDetail(const std::string& path, const std::string& model, const std::string& code,
+                       const std::string& detail, std::string* error);
+
+#endif
