@@ -151,6 +151,15 @@ def scheme_state(page, camera):
             f"'{page.find_element(By.ID, 'dn-state').text}', revision {page.execute_script('return page.revision;')}")
 
 
+def press(page, element_id):
+    """Presses a button of the page: its own click(), which runs the page's
+    handler as a user's click does but needs no pointer position. The page's
+    layout moves while its panels refresh (the scheme explanation above the
+    controls and the world grows and shrinks), so a click at a position taken
+    a moment before can land beside the button."""
+    page.execute_script("document.getElementById(arguments[0]).click();", element_id)
+
+
 def shown_value(page, key):
     return page.execute_script(
         "const e = document.getElementById('key-' + arguments[0]);"
@@ -159,7 +168,7 @@ def shown_value(page, key):
 
 def open_tab_of(page, key):
     box = page.find_element(By.ID, "row-%s" % key).find_element(By.XPATH, "..")
-    page.find_element(By.ID, "tab-" + box.get_attribute("id").split("-")[1]).click()
+    press(page, "tab-" + box.get_attribute("id").split("-")[1])
 
 
 def check_tabs_and_controls(page, camera):
@@ -209,7 +218,7 @@ def check_night_switch(page, camera):
     open_tab_of(page, 8000)
     Select(page.find_element(By.ID, "key-8000")).select_by_value("2")  # day/night scheme mode
     wait_for(page, "the day/night scheme mode", lambda: camera.api("/api/values?keys=8000")["values"]["8000"] == 2)
-    page.find_element(By.ID, "night").click()
+    press(page, "night")
     wait_for(page, "scheme 1 in force after night",
              lambda: page.find_element(By.ID, "scheme").get_attribute("value") == "1",
              lambda: scheme_state(page, camera))
@@ -218,7 +227,7 @@ def check_night_switch(page, camera):
     assert "night" in page.find_element(By.ID, "dn-state").text
     # Scheme 1 carries its own scheme mode (fixed), so the camera stays there
     # until the page selects scheme 0 again.
-    page.find_element(By.ID, "day").click()
+    press(page, "day")
     # Day first: scheme 0 switches by day/night, and would leave again for a
     # night that is still there.
     wait_for(page, "day in the camera",
@@ -235,14 +244,14 @@ def check_refused_value(page, camera, key):
         element.clear()
         element.send_keys(text)
     Select(page.find_element(By.ID, "fail-option")).select_by_value("set")
-    page.find_element(By.ID, "fail-set").click()
+    press(page, "fail-set")
     wait_for(page, "the injected failure", lambda: "fails" in page.find_element(By.ID, "world-message").text)
     open_tab_of(page, key)
     page.find_element(By.ID, f"key-{key}").send_keys(Keys.ARROW_RIGHT)
     wait_for(page, f"the error of key {key}", lambda: "refused" in page.find_element(By.ID, f"err-{key}").text)
     wait_for(page, "the old value back", lambda: shown_value(page, key) == before)
     assert camera.api(f"/api/values?keys={key}")["values"][str(key)] == before
-    page.find_element(By.ID, "fail-clear").click()
+    press(page, "fail-clear")
 
 
 # Holds back the reply to the page's next value read until the test lets it
@@ -293,7 +302,7 @@ def check_page(page, camera, device, screenshot):
     check_overlapping_refreshes(page, camera, 34)
     if screenshot:
         open_tab_of(page, 34)
-        page.find_element(By.ID, "logs-refresh").click()
+        press(page, "logs-refresh")
         time.sleep(0.5)
         page.save_screenshot(screenshot)
     print(f"browser test on {device}: tabs, controls, slider, scheme, night switch, refusal, "
