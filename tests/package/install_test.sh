@@ -2,7 +2,10 @@
 # Installs the built amd64 packages (build/pkg/amd64, from scripts/package),
 # builds examples/host against them with CMake (find_package) and with
 # pkg-config, runs both on the sample camera with the simulated ISP, and
-# removes the packages again.
+# removes the packages again. libtorvane0 goes in first and alone: built with
+# the host import model it needs no simulator (no needed library of the
+# stand-ins, no dependency on torvane-sim), while torvane-tools depends on
+# torvane-sim and examples/host links the stand-ins itself.
 #
 # The machine is never changed: everything happens in a private mount
 # namespace whose root is a tmpfs holding overlay mounts of /usr, /etc and
@@ -66,7 +69,21 @@ chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
   TOP="$top" STAGE="$stage" VERSION="$version" /bin/bash -euo pipefail -c '
 say() { echo "[install-test] $*"; }
 fail() { echo "[install-test] FAILED: $*" >&2; exit 1; }
-dpkg -i "$@" >/dev/null
+library=""
+others=()
+for deb in "$@"; do
+  case "${deb##*/}" in libtorvane0_*) library=$deb ;; *) others+=("$deb") ;; esac
+done
+say "libtorvane0 alone: the host import model, no simulator"
+dpkg -i "$library" >/dev/null || fail "libtorvane0 does not install without the other packages"
+so=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/libtorvane.so.0
+needed=$(readelf -d "$so" | grep NEEDED)
+if grep -Eq "libispsim|libhostsim" <<<"$needed"; then fail "libtorvane.so.0 needs a stand-in: $needed"; fi
+nm -D --undefined-only "$so" | grep -qw ia_ioctrl_v2 || fail "libtorvane.so.0 does not leave ia_ioctrl_v2 to the host"
+if dpkg-query -W -f="\${Depends}" libtorvane0 | grep -q torvane-sim; then fail "libtorvane0 depends on torvane-sim"; fi
+dpkg -i "${others[@]}" >/dev/null
+dpkg-query -W -f="\${Depends}" torvane-tools | grep -q "torvane-sim (= $VERSION)" ||
+  fail "torvane-tools does not depend on torvane-sim $VERSION"
 for p in libtorvane0 libtorvane-dev torvane-sim torvane-tools; do
   dpkg-query -W -f="\${Status}\n" "$p" | grep -qx "install ok installed" || fail "$p is not installed"
 done

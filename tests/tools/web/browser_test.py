@@ -7,14 +7,18 @@ against `torvane web` on one sample device:
   - selecting a scheme changes the values shown;
   - with the day/night scheme mode, night set from the page makes the sensor
     thread switch, and the page shows it without a reload;
-  - a value the ISP refuses shows its error and the old value.
+  - a value the ISP refuses shows its error and the old value;
+  - refreshes that overlap (the reply to the first arriving last) leave the
+    page on the newest values.
 
   browser_test.py --tool PATH/torvane --device camera --work DIR [--screenshot FILE]
 
 The browser is found on PATH (chromium, chromedriver) or named by
-TORVANE_CHROMIUM and TORVANE_CHROMEDRIVER. Everything the browser and the
-command write stays below --work (their HOME, TMPDIR, profile and state
-folder)."""
+TORVANE_CHROMIUM and TORVANE_CHROMEDRIVER. The command's state folder, its log
+and the driver's log stay below --work. The browser's own folders (its HOME,
+TMPDIR and profile) are in a private folder of the system's temporary folder,
+removed at the end: chromium keeps a Unix socket there, whose path may not
+exceed 107 bytes, so they cannot follow a deep --work."""
 
 import argparse
 import json
@@ -24,6 +28,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import urllib.request
 import xml.etree.ElementTree as ET
@@ -38,6 +43,10 @@ except ImportError:
     sys.exit("browser test: python3-selenium is missing; scripts/deps check installs it")
 
 WAIT = 20  # seconds for the page to show what the camera did
+# The longest path of a Unix socket (sun_path less its closing NUL), and the
+# name below its TMPDIR of the single-instance socket chromium opens.
+SOCKET_PATH_MAX = 107
+SOCKET_NAME = "org.chromium.Chromium.XXXXXX/SingletonSocket"
 
 
 def find_program(env, name):
@@ -89,21 +98,26 @@ class Camera:
             sys.exit(f"browser test: torvane web did not stop cleanly (status {status}):\n{text}")
 
 
-def browser(work):
+def browser(work, folder):
+    """Chromium under chromedriver, its HOME, TMPDIR and profile in folder."""
     chromium = find_program("TORVANE_CHROMIUM", "chromium")
     driver = find_program("TORVANE_CHROMEDRIVER", "chromedriver")
-    home = os.path.join(work, "home")
-    os.makedirs(home, exist_ok=True)
+    if len(os.path.join(folder, "tmp", SOCKET_NAME)) > SOCKET_PATH_MAX:
+        sys.exit(f"browser test: the temporary folder {folder} has too long a path for chromium's socket "
+                 f"(at most {SOCKET_PATH_MAX} bytes); name a shorter one in TMPDIR")
+    home, tmp = os.path.join(folder, "home"), os.path.join(folder, "tmp")
+    os.makedirs(home)
+    os.makedirs(tmp)
     options = webdriver.ChromeOptions()
     options.binary_location = chromium
     for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
                  "--disable-dev-shm-usage", "--window-size=1400,1100",
-                 "--user-data-dir=" + os.path.join(work, "profile")):
+                 "--user-data-dir=" + os.path.join(folder, "profile")):
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # chromium's own sandbox refuses to run as root
-    env = dict(os.environ, HOME=home, TMPDIR=home, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home)
+    env = dict(os.environ, HOME=home, TMPDIR=tmp, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home)
     service = Service(driver, env=env, log_path=os.path.join(work, "chromedriver.log"))
     return webdriver.Chrome(service=service, options=options)
 
@@ -119,11 +133,31 @@ def style_tabs(style_text):
     return tabs
 
 
-def wait_for(page, what, condition):
+def wait_for(page, what, condition, state=None):
+    """Waits for condition(); on a time-out, the failure names what was
+    awaited and what state() says of the page and the camera then."""
     try:
         return WebDriverWait(page, WAIT, poll_frequency=0.05).until(lambda _: condition())
     except Exception:
-        raise AssertionError(f"the page did not show {what} within {WAIT} s")
+        now = f"; then {state()}" if state else ""
+        raise AssertionError(f"the page did not show {what} within {WAIT} s{now}")
+
+
+def scheme_state(page, camera):
+    """The scheme and day/night state as the camera and the page have them."""
+    return (f"the camera in scheme {camera.api('/api/values?keys=8000')} with day/night "
+            f"{camera.api('/api/world').get('dayNight')}; the page showing scheme "
+            f"{page.find_element(By.ID, 'scheme').get_attribute('value')}, day/night "
+            f"'{page.find_element(By.ID, 'dn-state').text}', revision {page.execute_script('return page.revision;')}")
+
+
+def press(page, element_id):
+    """Presses a button of the page: its own click(), which runs the page's
+    handler as a user's click does but needs no pointer position. The page's
+    layout moves while its panels refresh (the scheme explanation above the
+    controls and the world grows and shrinks), so a click at a position taken
+    a moment before can land beside the button."""
+    page.execute_script("document.getElementById(arguments[0]).click();", element_id)
 
 
 def shown_value(page, key):
@@ -134,7 +168,7 @@ def shown_value(page, key):
 
 def open_tab_of(page, key):
     box = page.find_element(By.ID, "row-%s" % key).find_element(By.XPATH, "..")
-    page.find_element(By.ID, "tab-" + box.get_attribute("id").split("-")[1]).click()
+    press(page, "tab-" + box.get_attribute("id").split("-")[1])
 
 
 def check_tabs_and_controls(page, camera):
@@ -170,8 +204,9 @@ def check_slider(page, camera, key, name):
 
 def check_scheme_selection(page, camera, key, value_in_0):
     Select(page.find_element(By.ID, "scheme")).select_by_value("1")
+    # The page's request may reach the camera after a read made at once.
+    wait_for(page, "the camera in scheme 1", lambda: camera.api(f"/api/values?keys={key}")["scheme"] == 1)
     scheme1 = camera.api(f"/api/values?keys={key}")
-    assert scheme1["scheme"] == 1, scheme1
     wait_for(page, f"scheme 1's value of {key}", lambda: shown_value(page, key) == scheme1["values"][str(key)])
     assert scheme1["values"][str(key)] != value_in_0, "scheme 1 holds the same value; the check shows nothing"
     Select(page.find_element(By.ID, "scheme")).select_by_value("0")
@@ -183,15 +218,20 @@ def check_night_switch(page, camera):
     open_tab_of(page, 8000)
     Select(page.find_element(By.ID, "key-8000")).select_by_value("2")  # day/night scheme mode
     wait_for(page, "the day/night scheme mode", lambda: camera.api("/api/values?keys=8000")["values"]["8000"] == 2)
-    page.find_element(By.ID, "night").click()
+    press(page, "night")
     wait_for(page, "scheme 1 in force after night",
-             lambda: page.find_element(By.ID, "scheme").get_attribute("value") == "1")
+             lambda: page.find_element(By.ID, "scheme").get_attribute("value") == "1",
+             lambda: scheme_state(page, camera))
     assert page.execute_script("return window.notReloaded === true;"), "the page was reloaded"
     assert camera.api("/api/values?keys=34")["scheme"] == 1
     assert "night" in page.find_element(By.ID, "dn-state").text
     # Scheme 1 carries its own scheme mode (fixed), so the camera stays there
     # until the page selects scheme 0 again.
-    page.find_element(By.ID, "day").click()
+    press(page, "day")
+    # Day first: scheme 0 switches by day/night, and would leave again for a
+    # night that is still there.
+    wait_for(page, "day in the camera",
+             lambda: all(d["state"] == 0 for d in camera.api("/api/world")["dayNight"]))
     Select(page.find_element(By.ID, "scheme")).select_by_value("0")
     wait_for(page, "scheme 0 in force", lambda: camera.api("/api/values?keys=34")["scheme"] == 0)
 
@@ -204,48 +244,93 @@ def check_refused_value(page, camera, key):
         element.clear()
         element.send_keys(text)
     Select(page.find_element(By.ID, "fail-option")).select_by_value("set")
-    page.find_element(By.ID, "fail-set").click()
+    press(page, "fail-set")
     wait_for(page, "the injected failure", lambda: "fails" in page.find_element(By.ID, "world-message").text)
     open_tab_of(page, key)
     page.find_element(By.ID, f"key-{key}").send_keys(Keys.ARROW_RIGHT)
     wait_for(page, f"the error of key {key}", lambda: "refused" in page.find_element(By.ID, f"err-{key}").text)
     wait_for(page, "the old value back", lambda: shown_value(page, key) == before)
     assert camera.api(f"/api/values?keys={key}")["values"][str(key)] == before
-    page.find_element(By.ID, "fail-clear").click()
+    press(page, "fail-clear")
+
+
+# Holds back the reply to the page's next value read until the test lets it
+# go, so that a second refresh overlaps the first and gets its reply first.
+HOLD_NEXT_VALUE_READ = """
+window.unheldFetch = window.unheldFetch || window.fetch;
+window.valueReadHeld = false;
+window.releaseValueRead = null;
+let waiting = true;
+window.fetch = async (path, options) => {
+  const reply = await window.unheldFetch(path, options);
+  if (waiting && String(path).startsWith("/api/values?")) {
+    waiting = false;
+    window.valueReadHeld = true;
+    await new Promise((release) => { window.releaseValueRead = release; });
+  }
+  return reply;
+};
+"""
+
+
+def check_overlapping_refreshes(page, camera, key):
+    before = camera.api(f"/api/values?keys={key}")["values"][str(key)]
+    page.execute_script(HOLD_NEXT_VALUE_READ)
+    camera.api("/api/values", {"values": {str(key): before + 1}})
+    wait_for(page, "the refresh after the first change", lambda: page.execute_script("return window.valueReadHeld;"))
+    revision = page.execute_script("return page.revision;")
+    camera.api("/api/values", {"values": {str(key): before + 2}})
+    wait_for(page, "the event of the second change", lambda: page.execute_script("return page.revision;") != revision)
+    time.sleep(0.5)  # a refresh that does not wait for the held one gets its reply meanwhile
+    page.execute_script("window.releaseValueRead(); window.fetch = window.unheldFetch;")
+    # The held reply (before + 1) now reaches the page; the page must end on
+    # the library's value all the same.
+    wait_for(page, f"key {key} = {before + 2} after the held reply",
+             lambda: shown_value(page, key) == before + 2)
+    assert camera.api(f"/api/values?keys={key}")["values"][str(key)] == before + 2
+
+
+def check_page(page, camera, device, screenshot):
+    page.get(camera.url)
+    wait_for(page, "the controls", lambda: page.find_elements(By.CSS_SELECTOR, "#controls .control"))
+    wait_for(page, "the live stream", lambda: "live" in page.find_element(By.ID, "live").text)
+    check_tabs_and_controls(page, camera)
+    value = check_slider(page, camera, 34, "KEY_BRIGHTNESS")
+    check_scheme_selection(page, camera, 34, value)
+    check_night_switch(page, camera)
+    check_refused_value(page, camera, 34)
+    check_overlapping_refreshes(page, camera, 34)
+    if screenshot:
+        open_tab_of(page, 34)
+        press(page, "logs-refresh")
+        time.sleep(0.5)
+        page.save_screenshot(screenshot)
+    print(f"browser test on {device}: tabs, controls, slider, scheme, night switch, refusal, "
+          "overlapping refreshes: ok")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--tool", required=True, help="the torvane command")
     parser.add_argument("--device", required=True, help="sample device")
-    parser.add_argument("--work", required=True, help="folder for everything the test writes")
+    parser.add_argument("--work", required=True, help="folder for the command's state and the logs")
     parser.add_argument("--screenshot", help="save a picture of the page here")
     args = parser.parse_args()
     work = os.path.abspath(args.work)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
 
+    # A stop by SIGTERM still removes the browser's folder.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("browser test: stopped"))
     camera = Camera(args.tool, args.device, work)
-    page = None
     try:
-        page = browser(work)
-        page.get(camera.url)
-        wait_for(page, "the controls", lambda: page.find_elements(By.CSS_SELECTOR, "#controls .control"))
-        wait_for(page, "the live stream", lambda: "live" in page.find_element(By.ID, "live").text)
-        check_tabs_and_controls(page, camera)
-        value = check_slider(page, camera, 34, "KEY_BRIGHTNESS")
-        check_scheme_selection(page, camera, 34, value)
-        check_night_switch(page, camera)
-        check_refused_value(page, camera, 34)
-        if args.screenshot:
-            open_tab_of(page, 34)
-            page.find_element(By.ID, "logs-refresh").click()
-            time.sleep(0.5)
-            page.save_screenshot(args.screenshot)
-        print(f"browser test on {args.device}: tabs, controls, slider, scheme, night switch, refusal: ok")
+        with tempfile.TemporaryDirectory(prefix="torvane-browser-", ignore_cleanup_errors=True) as folder:
+            page = browser(work, folder)
+            try:
+                check_page(page, camera, args.device, args.screenshot)
+            finally:
+                page.quit()
     finally:
-        if page is not None:
-            page.quit()
         camera.stop()
 
 

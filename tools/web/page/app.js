@@ -355,9 +355,21 @@ async function loadLogs() {
   $("err-log").textContent = logs.errlog || "";
 }
 
+// One refresh at a time: a refresh asked for while one runs makes that one
+// read everything once more when it ends, so the page ends on the newest state
+// even where the replies of two overlapping reads would arrive out of order.
+let refreshing = null;
+let refreshAgain = false;
 async function refresh() {
-  await loadValues();
-  await Promise.all([loadWhy(), world(), loadLogs()]);
+  if (refreshing) { refreshAgain = true; return refreshing; }
+  refreshing = (async () => {
+    do {
+      refreshAgain = false;
+      await loadValues();
+      await Promise.all([loadWhy(), world(), loadLogs()]);
+    } while (refreshAgain);
+  })();
+  try { await refreshing; } finally { refreshing = null; }
 }
 
 async function loadChannel() {
