@@ -10,6 +10,7 @@
 
 #include "camera/Device.h"
 #include "camera/Session.h"
+#include "hostsim.h"
 #include "support/DeviceFs.h"
 
 namespace {
@@ -156,6 +157,10 @@ TEST_F(EmuSessionTest, APairTextNumberThatIsNotANumberIsWarnedOfWithWhatTheLibra
 
 TEST_F(EmuSessionTest, TheSensorThreadsSwitchesAreReported) {
     startOn("camera");
+    // The threads pass only inside the waits, as in a recording: a switch
+    // made between two commands would be reported after the first of them,
+    // not by the wait that looks for it.
+    hostsim::setSteppedPasses(true);
     for (const char* line : {"mode 0", "scheme 1", "set KEY_SCHEME_MODE=2", "scheme 0",
                              "set KEY_SCHEME_MODE=2", "speed max", "mode 1", "daynight night"})
         run(line);
