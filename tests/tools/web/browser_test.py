@@ -21,21 +21,19 @@ removed at the end: chromium keeps a Unix socket there, whose path may not
 exceed 107 bytes, so they cannot follow a deep --work."""
 
 import argparse
-import json
 import os
-import re
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import time
-import urllib.request
 import xml.etree.ElementTree as ET
 
+# The shared part, next to this file; no compiled copy left in the source tree.
+sys.dont_write_bytecode = True
+import webtest  # noqa: E402
+
 try:
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import Select, WebDriverWait
@@ -43,83 +41,20 @@ except ImportError:
     sys.exit("browser test: python3-selenium is missing; scripts/deps check installs it")
 
 WAIT = 20  # seconds for the page to show what the camera did
-# The longest path of a Unix socket (sun_path less its closing NUL), and the
-# name below its TMPDIR of the single-instance socket chromium opens.
-SOCKET_PATH_MAX = 107
-SOCKET_NAME = "org.chromium.Chromium.XXXXXX/SingletonSocket"
 
 
-def find_program(env, name):
-    path = os.environ.get(env) or shutil.which(name)
-    if not path or not os.access(path, os.X_OK):
-        sys.exit(f"browser test: {name} not found; install it (scripts/deps check) or name it in {env}")
-    return path
-
-
-class Camera:
+class Camera(webtest.WebCommand):
     """torvane web on a sample device, on a free loopback port."""
 
     def __init__(self, tool, device, work):
-        self.log = open(os.path.join(work, "torvane-web.log"), "w+")
-        self.process = subprocess.Popen(
-            [tool, "web", "--device", device, "--state", os.path.join(work, "state"), "--fresh",
-             "--port", "0", "--speed", "20"],
-            stdout=self.log, stderr=subprocess.STDOUT)
-        deadline = time.time() + 60
-        while time.time() < deadline:
-            self.log.seek(0)
-            found = re.search(r"open (http://127\.0\.0\.1:\d+/)", self.log.read())
-            if found:
-                self.url = found.group(1)
-                return
-            if self.process.poll() is not None:
-                break
-            time.sleep(0.1)
-        self.log.seek(0)
-        sys.exit("browser test: torvane web did not start:\n" + self.log.read())
-
-    def api(self, path, body=None):
-        data = None if body is None else json.dumps(body).encode()
-        request = urllib.request.Request(self.url + path.lstrip("/"), data=data)
-        if data is not None:
-            request.add_header("Content-Type", "application/json")
-        try:
-            with urllib.request.urlopen(request, timeout=10) as reply:
-                return json.load(reply)
-        except urllib.error.HTTPError as error:
-            return json.load(error)
-
-    def stop(self):
-        self.process.send_signal(signal.SIGINT)
-        status = self.process.wait(timeout=60)
-        self.log.seek(0)
-        text = self.log.read()
-        if status != 0 or "every controller stopped" not in text:
-            sys.exit(f"browser test: torvane web did not stop cleanly (status {status}):\n{text}")
+        super().__init__("browser test",
+                         [tool, "web", "--device", device, "--state", os.path.join(work, "state"), "--fresh",
+                          "--port", "0", "--speed", "20"],
+                         os.path.join(work, "torvane-web.log"))
 
 
 def browser(work, folder):
-    """Chromium under chromedriver, its HOME, TMPDIR and profile in folder."""
-    chromium = find_program("TORVANE_CHROMIUM", "chromium")
-    driver = find_program("TORVANE_CHROMEDRIVER", "chromedriver")
-    if len(os.path.join(folder, "tmp", SOCKET_NAME)) > SOCKET_PATH_MAX:
-        sys.exit(f"browser test: the temporary folder {folder} has too long a path for chromium's socket "
-                 f"(at most {SOCKET_PATH_MAX} bytes); name a shorter one in TMPDIR")
-    home, tmp = os.path.join(folder, "home"), os.path.join(folder, "tmp")
-    os.makedirs(home)
-    os.makedirs(tmp)
-    options = webdriver.ChromeOptions()
-    options.binary_location = chromium
-    for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 "--disable-dev-shm-usage", "--window-size=1400,1100",
-                 "--user-data-dir=" + os.path.join(folder, "profile")):
-        options.add_argument(flag)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")  # chromium's own sandbox refuses to run as root
-    env = dict(os.environ, HOME=home, TMPDIR=tmp, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home)
-    service = Service(driver, env=env, log_path=os.path.join(work, "chromedriver.log"))
-    return webdriver.Chrome(service=service, options=options)
+    return webtest.browser(folder, os.path.join(work, "chromedriver.log"), "browser test")
 
 
 def style_tabs(style_text):

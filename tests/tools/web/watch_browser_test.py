@@ -22,20 +22,18 @@ short private temporary folder of their own (removed afterwards), since a
 long path breaks the browser's socket path."""
 
 import argparse
-import json
 import os
 import re
 import shutil
-import signal
-import subprocess
 import sys
 import tempfile
 import time
-import urllib.request
+
+# The shared part, next to this file; no compiled copy left in the source tree.
+sys.dont_write_bytecode = True
+import webtest  # noqa: E402
 
 try:
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
     from selenium.common.exceptions import StaleElementReferenceException
     from selenium.webdriver.common.by import By
     from selenium.webdriver.support.ui import Select, WebDriverWait
@@ -47,40 +45,16 @@ STYLE = "hd1/moduleConfig/sensorConfig/style/Style.xml"
 MODULE = "hd1/moduleConfig/moduleConfig.xml"
 
 
-def find_program(env, name):
-    path = os.environ.get(env) or shutil.which(name)
-    if not path or not os.access(path, os.X_OK):
-        sys.exit(f"watch browser test: {name} not found; install it (scripts/deps check) or name it in {env}")
-    return path
-
-
-class Camera:
+class Camera(webtest.WebCommand):
     """torvane web --watch on a sample device, on a free loopback port."""
 
     def __init__(self, tool, device, work):
         # Named as a relative folder, the page shows the files' paths so.
         self.state = os.path.join(work, "state")
-        self.log = open(os.path.join(work, "torvane-web.log"), "w+")
-        self.process = subprocess.Popen(
-            [os.path.abspath(tool), "web", "--device", device, "--state", "state", "--fresh", "--port", "0",
-             "--speed", "20", "--watch"],
-            stdout=self.log, stderr=subprocess.STDOUT, cwd=work)
-        deadline = time.time() + 60
-        while time.time() < deadline:
-            self.log.seek(0)
-            found = re.search(r"open (http://127\.0\.0\.1:\d+/)", self.log.read())
-            if found:
-                self.url = found.group(1)
-                return
-            if self.process.poll() is not None:
-                break
-            time.sleep(0.1)
-        self.log.seek(0)
-        sys.exit("watch browser test: torvane web did not start:\n" + self.log.read())
-
-    def api(self, path):
-        with urllib.request.urlopen(self.url + path.lstrip("/"), timeout=10) as reply:
-            return json.load(reply)
+        super().__init__("watch browser test",
+                         [os.path.abspath(tool), "web", "--device", device, "--state", "state", "--fresh",
+                          "--port", "0", "--speed", "20", "--watch"],
+                         os.path.join(work, "torvane-web.log"), cwd=work)
 
     def read(self, name):
         with open(os.path.join(self.state, name), encoding="utf-8") as f:
@@ -94,33 +68,9 @@ class Camera:
             f.write(text)
         os.replace(aside, path)
 
-    def stop(self):
-        self.process.send_signal(signal.SIGINT)
-        status = self.process.wait(timeout=60)
-        self.log.seek(0)
-        text = self.log.read()
-        if status != 0 or "every controller stopped" not in text:
-            sys.exit(f"watch browser test: torvane web did not stop cleanly (status {status}):\n{text}")
-        return text
-
 
 def browser(private):
-    chromium = find_program("TORVANE_CHROMIUM", "chromium")
-    driver = find_program("TORVANE_CHROMEDRIVER", "chromedriver")
-    home = os.path.join(private, "h")
-    os.makedirs(home)
-    options = webdriver.ChromeOptions()
-    options.binary_location = chromium
-    for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 "--disable-dev-shm-usage", "--window-size=1400,1100",
-                 "--user-data-dir=" + os.path.join(private, "p")):
-        options.add_argument(flag)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")  # chromium's own sandbox refuses to run as root
-    env = dict(os.environ, HOME=home, TMPDIR=home, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home)
-    service = Service(driver, env=env, log_path=os.path.join(private, "chromedriver.log"))
-    return webdriver.Chrome(service=service, options=options)
+    return webtest.browser(private, os.path.join(private, "chromedriver.log"), "watch browser test")
 
 
 def wait_for(page, what, condition):
