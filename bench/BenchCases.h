@@ -19,7 +19,9 @@ struct BenchCase {
     std::function<void()> op;       // one operation
     std::function<void()> reset;    // untimed, after every operation (may be empty)
     // Work of the floor beside the recorded mandated work (may be empty):
-    // the parses, prints and file accesses of the XML and start-up cases.
+    // the locks the operation is defined to take, the texts it reads and
+    // writes, the parses, prints and file accesses of the XML and start-up
+    // cases.
     std::function<void()> floorExtra;
 
     bool ready = false;

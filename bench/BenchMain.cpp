@@ -134,8 +134,10 @@ private:
 // labelled "<name>/<state>[/floor] runs=<n>".
 int countInstructions() {
 #if TORVANE_HAVE_CALLGRIND
+    // Every case is prepared before any is counted, so that what the
+    // preparations keep on the heap lies below all the counted work alike.
+    for (BenchCase& c : benchCases()) c.prepare();
     for (BenchCase& c : benchCases()) {
-        c.prepare();
         for (int state = 0; state < 2; ++state) {
             bench::setSwitchFile(state == 1);
             for (int floor = 0; floor < (c.target > 0 ? 2 : 1); ++floor) {
@@ -203,6 +205,7 @@ int main(int argc, char** argv) {
             }
         }
     }
+    for (BenchCase& c : benchCases()) c.prepare();
     benchmark::Initialize(&nArgs, args.data());
     RatioReporter reporter(tableFile);
     benchmark::RunSpecifiedBenchmarks(&reporter);

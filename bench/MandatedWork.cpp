@@ -1,6 +1,7 @@
 // The floor of an operation: recording and replaying its mandated work.
 #include "MandatedWork.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <stdio.h>
@@ -8,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 
 #include <tinyxml.h>
 
 #include "ispsim.h"
+#include "platform/KyMutex.h"
 #include "platform/ia_ioctrl.h"
 
 namespace {
@@ -55,13 +58,49 @@ void checkSwitchFile() {
     fclose(file);
 }
 
-void parseXml(const std::string& text, bool print) {
+const char kFloorScratchFile[] = "/tmp/bench_floor_merge.xml";
+
+void writeWholeFile(const char* path, const std::string& data) {
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    keepValue(static_cast<size_t>(write(fd, data.data(), data.size())));
+    close(fd);
+}
+
+void lockOnce() {
+    static KyMutex mutex;
+    mutex.Lock(__FILE__, __LINE__);
+    mutex.Unlock(__FILE__, __LINE__);
+}
+
+void appendPairText(std::string& text, const KeyVal* records, size_t count) {
+    // The longest number, "-2147483648", and the longest pair.
+    const size_t kNumberMax = 11;
+    const size_t kPairMax = 2 * kNumberMax + 3;
+    char buffer[1024];
+    char* p = buffer;
+    for (size_t i = 0; i < count; ++i) {
+        if (static_cast<size_t>(buffer + sizeof(buffer) - p) < kPairMax) {
+            text.append(buffer, static_cast<size_t>(p - buffer));
+            p = buffer;
+        }
+        *p++ = '(';
+        p = std::to_chars(p, p + kNumberMax, static_cast<int32_t>(records[i].key)).ptr;
+        *p++ = ',';
+        p = std::to_chars(p, p + kNumberMax, records[i].value).ptr;
+        *p++ = ')';
+    }
+    text.append(buffer, static_cast<size_t>(p - buffer));
+}
+
+void parseXml(const std::string& text, bool print, std::string* printed) {
     TiXmlDocument document;
     document.Parse(text.c_str(), NULL, TIXML_ENCODING_UTF8);
     if (!print) return;
     TiXmlPrinter printer;
     document.Accept(&printer);
     keepValue(printer.Size());
+    if (printed) printed->assign(printer.CStr(), printer.Size());
 }
 
 void MandatedWork::replay() {

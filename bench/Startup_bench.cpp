@@ -34,8 +34,7 @@ const char* const kReadFiles[] = {
     "/mnt/mtd/code/config_file/sensor3.cfg",
 };
 const int kSchemeFiles = 4;
-// The floor's own copies of the merged style scratch file and the version file.
-const char kFloorScratch[] = "/tmp/bench_floor_merge.xml";
+// The floor's own copy of the version file.
 const char kFloorVersion[] = "/mnt/mtd/code/bench_floor_version.cfg";
 
 void readWhole(const char* path) {
@@ -46,13 +45,6 @@ void readWhole(const char* path) {
         std::vector<char> data(static_cast<size_t>(info.st_size));
         if (!data.empty()) keepValue(static_cast<size_t>(read(fd, &data[0], data.size())));
     }
-    close(fd);
-}
-
-void writeWhole(const char* path, const std::string& data) {
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    keepValue(static_cast<size_t>(write(fd, data.data(), data.size())));
     close(fd);
 }
 
@@ -81,8 +73,8 @@ struct Startup {
         parseXml(adjusted, false);
         for (const char* path : kReadFiles) readWhole(path);
         for (int s = 0; s < kSchemeFiles; ++s) keepValue(access(kReadFiles[4 + s], F_OK));
-        writeWhole(kFloorScratch, merged);
-        writeWhole(kFloorVersion, std::string(4, '\0'));
+        writeWholeFile(kFloorScratchFile, merged);
+        writeWholeFile(kFloorVersion, std::string(4, '\0'));
     }
 };
 

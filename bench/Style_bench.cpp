@@ -1,8 +1,10 @@
 // The style documents: getUIStyleFile on a controller whose configuration
 // holds the merged camera style, and mergeStyle of the camera's style and
-// diversity documents (the largest sample style). Their floor is one parse
-// and one print of the same document by TinyXML, beside the recorded
-// mandated work (switch-file checks, ISP calls, console output).
+// diversity documents (the largest sample style). Beside the recorded
+// mandated work (switch-file checks, ISP calls, console output), the floor of
+// getUIStyleFile takes the controller's lock once and parses and prints the
+// merged style with TinyXML; that of mergeStyle parses both documents, prints
+// the style, writes the scratch file and copies the text for the caller.
 #include <stdlib.h>
 #include <string.h>
 
@@ -41,12 +43,15 @@ const bool kUIStyle = addBenchCase([] {
     std::shared_ptr<std::string> merged(new std::string);
     BenchCase c = makeCase("getUIStyleFile", 1.5,
                            [styled] { keepValue((*styled)->controller.getUIStyleFile().size()); },
-                           20, "TinyXML parse+print of the merged style");
+                           20, "a lock, TinyXML parse+print of the merged style");
     c.setUp = [styled, merged] {
         styled->reset(new Styled);
         *merged = A::sysConf((*styled)->controller).szUIStyle;
     };
-    c.floorExtra = [merged] { parseXml(*merged, true); };
+    c.floorExtra = [merged] {
+        lockOnce();
+        parseXml(*merged, true);
+    };
     return c;
 }());
 
@@ -58,16 +63,17 @@ struct MergeInput {
     ModuleConfig module;
 };
 
-// The merge parses the diversity document too (about half the style's
-// size); the second case puts that parse into the floor as well.
-BenchCase mergeCase(const char* name, bool parseDiversity) {
+// The merge's floor: the style parsed and printed, the diversity document
+// parsed, the merged text written to a scratch file and handed back in a
+// heap buffer of its own.
+const bool kMerge = addBenchCase([] {
     std::shared_ptr<MergeInput> in(new MergeInput);
-    BenchCase c = makeCase(name, 1.5, [in] {
+    BenchCase c = makeCase("mergeStyle", 1.5, [in] {
         char* style = strdup(in->style.c_str());
         mergeStyle(&in->module, &style, &in->diversity[0]);
         free(style);
-    }, 20, parseDiversity ? "TinyXML parse+print of the style, parse of the diversity document"
-                          : "TinyXML parse+print of the style");
+    }, 20, "TinyXML parse+print of the style, parse of the diversity document, "
+           "the scratch file written, the text copied");
     c.setUp = [in] {
         in->style = testfs::readFile(kStyleFile);
         in->diversity = testfs::readFile(kDiversityFile);
@@ -76,14 +82,16 @@ BenchCase mergeCase(const char* name, bool parseDiversity) {
         in->module = conf.moduleConfig;
         uinitSysConf(&conf);
     };
-    c.floorExtra = [in, parseDiversity] {
-        parseXml(in->style, true);
-        if (parseDiversity) parseXml(in->diversity, false);
+    c.floorExtra = [in] {
+        std::string merged;
+        parseXml(in->style, true, &merged);
+        parseXml(in->diversity, false);
+        writeWholeFile(kFloorScratchFile, merged);
+        char* text = strdup(merged.c_str());
+        keepValue(reinterpret_cast<size_t>(text));
+        free(text);
     };
     return c;
-}
-
-const bool kMerge = addBenchCase(mergeCase("mergeStyle", false));
-const bool kMergeDiversity = addBenchCase(mergeCase("mergeStyle/diversityInFloor", true));
+}());
 
 }  // namespace

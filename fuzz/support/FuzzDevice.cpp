@@ -21,6 +21,15 @@ namespace fuzzdev {
 
 const char kPartSeparator[] = "\n%%\n";
 
+namespace {
+
+// The ISP configuration of the installed device.
+std::string g_strIspConfig;
+
+bool loadIspConfig(std::string* reason) { return ispsim::loadConfig(g_strIspConfig, reason); }
+
+}  // namespace
+
 void enterDevice() {
     std::string error;
     sandbox::Options options;
@@ -52,9 +61,20 @@ void installDevice(const std::string& name) {
         fs::copy(device / "hd1", "/hd1",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
     std::string reason;
-    if (error || !ispsim::loadConfig((device / "isp.conf").string(), &reason)) {
+    g_strIspConfig = (device / "isp.conf").string();
+    if (error || !loadIspConfig(&reason)) {
         fprintf(stderr, "sample device %s: %s%s\n", device.c_str(), error.message().c_str(),
                 reason.c_str());
+        exit(1);
+    }
+}
+
+void powerOnIsp() {
+    ispsim::reset();
+    ispsim::keepCallLog(false);
+    std::string reason;
+    if (!loadIspConfig(&reason)) {
+        fprintf(stderr, "ISP configuration %s: %s\n", g_strIspConfig.c_str(), reason.c_str());
         exit(1);
     }
 }

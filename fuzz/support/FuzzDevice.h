@@ -26,6 +26,13 @@ void enterDevice();
 // loads its ISP configuration; exits the process when the device is missing.
 void installDevice(const std::string& name);
 
+// The ISP back at power-on with the installed device's configuration (and no
+// call log), so that an input meets the ISP as a boot does, whatever the
+// inputs before it set: the input alone decides what it does, and values an
+// earlier input left behind are neither carried over nor counted as memory
+// the input kept.
+void powerOnIsp();
+
 // The first module of the installed device's module configuration document
 // for its machine (exits the process when there is none).
 ModuleConfigure deviceModule();
