@@ -13,6 +13,8 @@ void waitWhileBusy(const SensorFlags& flags) {
     while (flags.test(SensorFlags::busy_mask)) waitBusyStep();
 }
 
-BusyClaim::BusyClaim(SensorFlags& flags, u32 bit) : SensorFlagScope(flags, bit) {
+void claimWhenFree(SensorFlags& flags, u32 bit) {
     while (!flags.tryClaim(bit)) waitBusyStep();
 }
+
+BusyClaim::BusyClaim(SensorFlags& flags, u32 bit) : SensorFlagScope(flags, bit) { claimWhenFree(flags, bit); }

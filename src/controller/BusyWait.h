@@ -11,7 +11,12 @@
 void waitWhileBusy(const SensorFlags& flags);
 
 // Waits in 500 ms steps until `bit` is claimed (SensorFlags::tryClaim: no
-// other whole-scheme application runs), then holds it until the scope ends.
+// other whole-scheme application runs). For a switch, whose switch_to clears
+// the bit however it ends.
+void claimWhenFree(SensorFlags& flags, u32 bit);
+
+// claimWhenFree, then holds the bit until the scope ends: a reload and a
+// reset, which clear it themselves.
 class BusyClaim : public SensorFlagScope {
 public:
     BusyClaim(SensorFlags& flags, u32 bit);

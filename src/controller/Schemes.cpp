@@ -114,7 +114,9 @@ bool ISensorController::setParamScheme(int p_nScheme) {
     SNS_ASSERT_MSG(p_nScheme >= 0 && (u32)p_nScheme <= m_stSysConf.nSchemeSum, "p_nScheme(%d)\n",
                    p_nScheme);
     if (!isCachedScheme(p_nScheme, m_ppUserKeyVal, m_stSysConf.nSchemeSum)) return false;
-    BusyClaim objClaim(m_nFlags, SensorFlags::switching_flag);
+    // switch_to clears the claim however it ends; a second clear here, after
+    // the cache lock, could take away the sensor thread's next claim.
+    claimWhenFree(m_nFlags, SensorFlags::switching_flag);
     SNS_LOCK_CACHE(m_objCacheMutex);
     return SNS_SUCCESS == switch_to(p_nScheme, false);
 }

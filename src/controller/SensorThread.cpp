@@ -101,8 +101,9 @@ int ISensorController::sensorThread() {
         return 0;
     }
     SNS_LOCK_CACHE(m_objCacheMutex);
+    // The claim is cleared by the switch (switch_to, LPR_switch_to), however
+    // it ends.
     if (!claimPassSwitch(m_nFlags)) return 0;
-    SensorFlagScope objClaim(m_nFlags, SensorFlags::switching_flag);
     if (bLprSchedule && 0 == nSchedule) {
         LPR_switch_to(nScheme);
     } else {
