@@ -150,7 +150,7 @@ int runVariant(const std::string& folder, const std::string& detail, std::ostrea
             if (!started || !ch.controller) break;
             VariantChannel variant;
             variant.channel = ch.id;
-            variant.camera = ch.ispChannel >= 0 ? ch.ispChannel + 1 : ch.id;
+            variant.camera = ch.camera();
             variant.style = ch.controller->getUIStyleFile();
             const char* style = NULL;
             const char* diversity = NULL;

@@ -24,9 +24,13 @@ import subprocess
 import sys
 import tempfile
 
+# The browser tests' shared part, tests/support/webtest.py; no compiled copy
+# of it is left in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import webtest  # noqa: E402
+
 try:
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
 except ImportError:
     sys.exit("style matrix page test: python3-selenium is missing; scripts/deps check installs it")
@@ -34,28 +38,6 @@ except ImportError:
 
 def fail(text):
     sys.exit("style matrix page test: " + text)
-
-
-def find_program(env, name):
-    path = os.environ.get(env) or shutil.which(name)
-    if not path or not os.access(path, os.X_OK):
-        fail(f"{name} not found; install it (scripts/deps check) or name it in {env}")
-    return path
-
-
-def browser(runtime, log):
-    options = webdriver.ChromeOptions()
-    options.binary_location = find_program("TORVANE_CHROMIUM", "chromium")
-    for flag in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
-                 "--window-size=1400,1000", "--user-data-dir=" + os.path.join(runtime, "profile")):
-        options.add_argument(flag)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")  # chromium's own sandbox refuses to run as root
-    env = dict(os.environ, HOME=runtime, TMPDIR=runtime, XDG_CONFIG_HOME=runtime, XDG_CACHE_HOME=runtime,
-               XDG_RUNTIME_DIR=runtime)
-    service = Service(find_program("TORVANE_CHROMEDRIVER", "chromedriver"), env=env, log_path=log)
-    return webdriver.Chrome(service=service, options=options)
 
 
 def run_matrix(tool, device, work):
@@ -150,7 +132,8 @@ def main():
     runtime = tempfile.mkdtemp(prefix="tsm-")
     page = None
     try:
-        page = browser(runtime, os.path.join(args.work, "chromedriver.log"))
+        page = webtest.browser(runtime, os.path.join(args.work, "chromedriver.log"),
+                               "style matrix page test")
         page.get("file://" + os.path.abspath(path))
         changed = check_page(page, data)
         if args.screenshot:

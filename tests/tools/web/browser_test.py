@@ -29,8 +29,10 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
-# The shared part, next to this file; no compiled copy left in the source tree.
+# The browser tests' shared part, tests/support/webtest.py; no compiled copy
+# of it is left in the source tree.
 sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 import webtest  # noqa: E402
 
 try:

@@ -1,10 +1,10 @@
-"""What the browser tests of torvane web share: the command started on a free
-loopback port, asked through its JSON API and stopped; and chromium under
-chromedriver, found on PATH (chromium, chromedriver) or named by
-TORVANE_CHROMIUM and TORVANE_CHROMEDRIVER, with its HOME, TMPDIR and profile
-in a folder the test gives. That folder must be a private one of the system's
-temporary folder: chromium keeps a Unix socket there, whose path may not
-exceed 107 bytes, so it cannot follow a deep work folder."""
+"""What the browser tests of the torvane command's pages share: torvane web
+started on a free loopback port, asked through its JSON API and stopped; and
+chromium under chromedriver, found on PATH (chromium, chromedriver) or named
+by TORVANE_CHROMIUM and TORVANE_CHROMEDRIVER, with its HOME, TMPDIR and
+profile in a folder the test gives. That folder must be a private one of the
+system's temporary folder: chromium keeps a Unix socket there, whose path may
+not exceed 107 bytes, so it cannot follow a deep work folder."""
 
 import json
 import os
