@@ -162,7 +162,11 @@ public:
     /// streams. A failed step is an assertion report and start-up goes on;
     /// returns true, and getSensorStatus then reports 1. On a controller that
     /// is started already (until uinit) it changes nothing: an assertion
-    /// report, and true.
+    /// report, and true. When a call of the video module throws (its
+    /// getAVStreamParams, or a notification during the first switch), what
+    /// init built is released, the thread stopped, and the exception goes on
+    /// to the caller: the controller is stopped as after uinit, and init may
+    /// run again.
     /// Locking: takes neither lock; the host must call no other operation of this
     /// controller meanwhile. It calls VideoStreamModule::getAVStreamParams.
     TORVANE_API bool init(const ModuleConfigure& configure);
@@ -424,7 +428,10 @@ public:
     /// every channel and restarts the controller (uinit and init) with the kept
     /// module configuration; scheme 0 is then in force. True, unless the sensor
     /// thread could not be stopped (the controller then runs on in the factory
-    /// row).
+    /// row). The restart recreates the scheme files before it calls the video
+    /// module: when such a call throws, the files are in place, the
+    /// controller is left stopped (see init) and the exception goes on; init
+    /// or another reset starts it again.
     /// Locking: takes the controller's mutex for the whole reset and, holding it,
     /// waits in 500 ms steps until it can claim the reset; it stops and restarts
     /// the sensor thread meanwhile. Never from the video module's callback or
@@ -614,6 +621,12 @@ private:
     bool getDailyWindow(u32 row, u32& start, u32& end) const;
     // Startup.cpp: removes the scheme files of every channel.
     void removeAllSchemeFiles();
+    // Startup.cpp: the steps of init; what they built released again after
+    // an exception; uinit's stop and release, false (everything kept) when
+    // the sensor thread does not stop.
+    void startUp(const ModuleConfigure& configure);
+    void abandonStartUp();
+    bool stopAndRelease();
 
     SysConfig m_stSysConf;
     int m_nCameraID;

@@ -87,21 +87,39 @@ bool excludesBeaway(const AVStreamParam& stream, const std::string& hardwareMode
 // Starts the controller from the host's module configuration. Every failed
 // step is reported as an assertion and start-up goes on; returns true, and
 // getSensorStatus then reports 1. Takes no lock: the host must not call other
-// operations meanwhile. The machine information is read afresh here: the
-// device type decides the number-plate camera and the hardware model the
-// beaway offer.
+// operations meanwhile.
 //
 // A controller that is started already (or starting, for an init called
 // from the video module's callback) is left as it is: rebuilding its
 // configuration and cache would pull them from under the running sensor
 // thread and lose the first buffers. The call is reported and returns true,
 // so a host that calls init twice keeps a working controller.
+//
+// initializing_flag is claimed in one step and held like the busy bits: it
+// is cleared however start-up ends. A start-up left by an exception (the
+// host's video module throwing from getAVStreamParams, or from a
+// notification during the first switch) releases what it built before the
+// exception goes on, so the controller is stopped as after uinit and a
+// later init starts it afresh.
 bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
-    const bool bStarted =
-        m_nFlags.test(SensorFlags::initialized_flag | SensorFlags::initializing_flag);
+    const bool bStarted = !m_nFlags.tryClaim(SensorFlags::initializing_flag,
+                                             SensorFlags::initialized_flag | SensorFlags::initializing_flag);
     SNS_ASSERT_MSG(!bStarted, "init on a started controller changes nothing; uinit comes first\n");
     if (bStarted) return true;
-    m_nFlags.set(SensorFlags::initializing_flag);
+    SensorFlagScope objInitializing(m_nFlags, SensorFlags::initializing_flag);
+    try {
+        startUp(p_objModuleConfigure);
+    } catch (...) {
+        abandonStartUp();
+        throw;
+    }
+    return true;
+}
+
+// The steps of init, with initializing_flag held by the caller. The machine
+// information is read afresh here: the device type decides the number-plate
+// camera and the hardware model the beaway offer.
+void ISensorController::startUp(const ModuleConfigure& p_objModuleConfigure) {
     m_nRefusedScheme = kNoRefusedScheme;  // a new configuration: report again
     m_nFlags.clear(SensorFlags::initialized_flag);
 
@@ -192,28 +210,45 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
         }
     }
 
-    m_nFlags.clear(SensorFlags::initializing_flag);
+    // initialized_flag is set before init clears initializing_flag, so no
+    // other init can claim the controller in between.
     m_nFlags.set(SensorFlags::initialized_flag);
     SNS_DBG("ISensorController::initSensor  success\n");
-    return true;
+}
+
+// After an exception in startUp: releases what it built, the sensor thread
+// stopped first when it was started. Before the factory row is made, the
+// factory list is start-up's own block. A thread that will not stop keeps
+// everything, and the controller stays initialised with
+// uninitializing_flag set, as after such a uinit, so uinit retries.
+void ISensorController::abandonStartUp() {
+    if (m_ppUserKeyVal == NULL) {
+        free(m_pFctKeyVal);
+        m_pFctKeyVal = NULL;
+    }
+    if (!stopAndRelease()) m_nFlags.set(SensorFlags::initialized_flag);
 }
 
 // Stops the controller: the sensor thread first, then everything init built.
+// Does nothing on a controller that is not initialised.
+void ISensorController::uinit() {
+    if (!m_nFlags.test(SensorFlags::initialized_flag)) return;
+    stopAndRelease();
+}
+
 // uninitializing_flag is set before the thread is stopped, so a pass that
 // starts from then on returns at once. The buffers are freed only when the
 // thread has stopped and no pass is running; otherwise (a stop that failed,
-// or a uinit called from inside a pass) everything is kept, the controller
-// stays initialised with uninitializing_flag set, so passes stay idle, and a
-// later uinit retries. Does nothing on a controller that is not initialised.
-void ISensorController::uinit() {
-    if (!m_nFlags.test(SensorFlags::initialized_flag)) return;
+// or a uinit called from inside a pass) everything is kept, the flag stays
+// set, so passes stay idle, and the result is false; a later uinit retries.
+bool ISensorController::stopAndRelease() {
     m_nFlags.set(SensorFlags::uninitializing_flag);
     // The detail is evaluated only when the stop fails, and then records it.
     bool bStopped = true;
     SNS_ASSERT_MSG(m_pSensorThread->stop(), "%s", (bStopped = false, ""));
     if (!bStopped || m_nPassesRunning != 0) {
         SNS_WARN("SensorThread is still running, its buffers are kept\n");
-        return;
+        return false;
     }
 
     free(m_pstKeyValTmp);
@@ -236,6 +271,7 @@ void ISensorController::uinit() {
     m_nKeyValSum = 0;
     m_pFctKeyVal = NULL;
     m_nFlags.clear(SensorFlags::uninitializing_flag | SensorFlags::initialized_flag);
+    return true;
 }
 
 // The version file stays; the factory reset uses this too.
