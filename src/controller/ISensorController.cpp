@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "config/ThermalChannel.h"
+#include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
 #include "platform/DeviceType.h"
 #include "platform/GThread.h"
@@ -143,15 +144,21 @@ bool ISensorController::getShowBeawayFalg(bool& show) {
     return true;
 }
 
+// The settings are copied in and out under their own lock, held only for
+// the copy: a host thread may set them while another (the video module's
+// callback, during a switch of the sensor thread) reads them.
 int ISensorController::getSensorZoomFocusParam(SensorZoomFocusParam& param) {
+    SNS_LOCK(m_objZoomFocusMutex);
     param = m_objZoomFocusParam;
     return 0;
 }
 
 // Takes effect at the next doIaCmd. The lock doIaCmd tests is an atomic copy
 // of the settings' switch, so the sensor thread's switches may test it while
-// a host thread changes it.
+// a host thread changes it; it is stored with the settings, under their
+// lock, so two host threads' settings never leave it disagreeing with them.
 int ISensorController::setSensorZoomFocusParam(SensorZoomFocusParam& param) {
+    SNS_LOCK(m_objZoomFocusMutex);
     m_objZoomFocusParam = param;
     m_bLockZoomFocus = param.getLockZoomFocusEnable();
     return 0;

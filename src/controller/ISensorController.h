@@ -144,13 +144,14 @@ public:
     /// Locking: none (atomic); safe from the video module's callback.
     TORVANE_API bool getShowBeawayFalg(bool& show);
     /// Copies the host's zoom/focus lock settings into `param`; returns 0.
-    /// Locking: none; safe from the video module's callback.
+    /// Locking: the settings' own lock, held only for the copy; safe from the
+    /// video module's callback.
     TORVANE_API int getSensorZoomFocusParam(SensorZoomFocusParam& param);
     /// Stores the host's zoom/focus lock settings; they take effect at the next
-    /// doIaCmd. Returns 0. Locking: none; the lock that doIaCmd tests is
-    /// atomic, so it may change while other threads (the sensor thread's
-    /// switches among them) send commands. Two host threads that set and get
-    /// the settings at once are not synchronised with each other.
+    /// doIaCmd. Returns 0. Locking: the settings' own lock, held only for the
+    /// copy; safe from the video module's callback. The lock that doIaCmd
+    /// tests is atomic, so it may change while other threads (the sensor
+    /// thread's switches among them) send commands.
     TORVANE_API int setSensorZoomFocusParam(SensorZoomFocusParam& param);
 
     // --- start-up and shut-down (Startup.cpp) ---
@@ -663,6 +664,8 @@ private:
     // loaded; getSensorType reads it without a lock.
     std::atomic<int> m_nSensorType{0};
     SensorZoomFocusParam m_objZoomFocusParam;
+    // Held only while m_objZoomFocusParam is copied in or out.
+    KyMutex m_objZoomFocusMutex;
     // The lock of m_objZoomFocusParam as doIaCmd tests it, from any thread.
     std::atomic<bool> m_bLockZoomFocus{false};
     // SensorThread.cpp / Startup.cpp: the scheme due that the last switch of

@@ -189,6 +189,44 @@ TEST_F(ControllerObject, ZoomFocusLockChangesWhileAnotherThreadSendsCommands) {
     EXPECT_TRUE(ispsim::callLog().empty());
 }
 
+// Regression: the settings object was copied without synchronisation while
+// another thread (the video module's callback, called from a switch of the
+// sensor thread) copied it out: a data race that the ThreadSanitizer build
+// reports. Two host threads set opposite settings meanwhile; once they are
+// done, the settings read back and the lock doIaCmd applies agree.
+TEST_F(ControllerObject, ZoomFocusSettingsAreCopiedWhileOtherThreadsReadAndSetThem) {
+    ISensorController c;
+    const int kRounds = 2000;
+    std::atomic<bool> done(false);
+    std::atomic<int> reads(0);
+    std::thread reader([&] {
+        while (!done) {
+            SensorZoomFocusParam out;
+            EXPECT_EQ(0, c.getSensorZoomFocusParam(out));
+            ++reads;
+        }
+    });
+    std::vector<std::thread> setters;
+    for (bool lock : {false, true}) {
+        setters.push_back(std::thread([&c, lock, kRounds] {
+            SensorZoomFocusParam in;
+            in.setLockZoomFocusEnable(lock);
+            for (int i = 0; i < kRounds; ++i) EXPECT_EQ(0, c.setSensorZoomFocusParam(in));
+        }));
+    }
+    for (std::thread& t : setters) t.join();
+    while (reads.load() == 0) std::this_thread::yield();
+    done = true;
+    reader.join();
+
+    SensorZoomFocusParam out;
+    c.getSensorZoomFocusParam(out);
+    ispsim::clearLog();
+    int value = 1;
+    EXPECT_EQ(0, c.doIaCmd(1536, IA_CMD_OPT_SET, &value));
+    EXPECT_EQ(out.getLockZoomFocusEnable() ? 0u : 1u, ispsim::callLog().size());
+}
+
 TEST_F(ControllerObject, UserCommandsAreIgnoredWhileAWholeSchemeIsApplied) {
     struct Case {
         u32 flags;
