@@ -192,7 +192,8 @@ public:
     /// `incremental`, entries equal to the cache are skipped and every applied
     /// entry is recorded in the scheme in force. Returns 0, or the negated key of
     /// the first entry whose handler failed (the entries after it are not
-    /// applied).
+    /// applied), negated modulo 2^32: key 2^31 gives INT_MIN, a key above it
+    /// a positive result.
     /// Locking: takes no lock: the library calls it with the controller's mutex
     /// and the cache lock held (host path) or the cache lock held (the sensor
     /// thread's switch). A host that calls it directly must keep every other

@@ -2,6 +2,7 @@
 // records them in the scheme cache, and writes the scheme in force to flash.
 #include "controller/ISensorController.h"
 
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -20,6 +21,18 @@ namespace {
 
 // Handler statuses worth an error trace.
 const int kTracedFailures[] = {-1, -4, -5};
+
+// The result of a failed entry: its key negated modulo 2^32, computed on the
+// unsigned key, as negating the key taken as an int overflows for 2^31 (a
+// pair text's -2147483648). A key up to INT_MAX gives -key, a larger one the
+// int whose negation it is (4294967295 gives 1), and 2^31 gives INT_MIN: its
+// negation wraps onto itself. So every failing key but 0 gives a non-zero
+// result of its own, from which the host takes the key back as its negation.
+int negatedKey(u32 key) {
+    const u32 nNegated = 0u - key;
+    if (nNegated <= static_cast<u32>(INT_MAX)) return static_cast<int>(nNegated);
+    return -static_cast<int>(~nNegated) - 1;  // nNegated - 2^32, without overflow
+}
 
 }  // namespace
 
@@ -110,7 +123,7 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 count, bool incremen
                             pKeyCmd->key_name, pKeyCmd->key, v, pKeyCmd->handler_name,
                             pKeyCmd->ia_cmd, ret);
                 }
-                return -static_cast<int>(pKeyCmd->key);
+                return negatedKey(pKeyCmd->key);
             }
         }
 

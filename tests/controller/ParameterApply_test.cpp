@@ -289,6 +289,36 @@ TEST_F(ParameterApply, SetParameterAppliesOnePair) {
     EXPECT_EQ(-2337, c->setParameter(2337, 1, true));
 }
 
+// Regression: the result of a failing key 2^31 negated INT_MIN, a signed
+// overflow (the UndefinedBehaviorSanitizer build stopped on it). The result
+// is the key negated modulo 2^32: INT_MIN for 2^31 itself, the same values
+// as ever for every other key, and each failing key's own.
+TEST_F(ParameterApply, FailedKeyIsNegatedModuloTwoToTheThirtyTwo) {
+    struct Case {
+        const char* pair;  // the same entry as a pair text (its key read as an int)
+        u32 key;
+        int result;
+    };
+    const Case cases[] = {
+        {"(-2147483648,5)", 0x80000000u, INT32_MIN},
+        {"(-2147483647,5)", 0x80000001u, 2147483647},
+        {"(2147483647,5)", 0x7fffffffu, -2147483647},
+        {"(-1,5)", 0xffffffffu, 1},
+        {"(-2,5)", 0xfffffffeu, 2},
+        {"(12,5)", 12u, -12},
+        {"(34,5)", 34u, -34},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.pair);
+        restart();
+        ispsim::failCommand(k.key, -1);
+        KeyVal pair = {k.key, 5};
+        EXPECT_EQ(k.result, c->setParameters(&pair, 1, true));
+        EXPECT_EQ(k.result, c->setParameters(std::string(k.pair), true));
+        EXPECT_EQ(k.result, c->setParameter(static_cast<int>(k.key), 5, true));
+    }
+}
+
 TEST_F(ParameterApply, OnlyStatusesMinusOneFourAndFiveAreTraced) {
     testfs::setDebugSwitch("6\n");
     struct Case {
