@@ -3,8 +3,9 @@
 // at its end; modeWrite alone reads and writes in place without truncating.
 // Every writing mode creates a missing file. Only a regular file is opened,
 // without waiting: a FIFO, a folder or a device at the name fails as a
-// missing file does. Descriptors are close-on-exec, so shell commands started
-// meanwhile do not inherit them.
+// missing file does (unless a test asks for a plain host's opens,
+// hostsim::setPlainFileOpens). Descriptors are close-on-exec, so shell
+// commands started meanwhile do not inherit them.
 #include "platform/KyFile.h"
 
 #include <fcntl.h>
@@ -46,7 +47,8 @@ bool KyFile::open(const char* path, int mode) {
         return false;
     }
 
-    int fd = hostsim::openRegularFile(path, flags, kCreateMode);
+    int fd = hostsim::plainFileOpens() ? ::open(path, flags, kCreateMode)
+                                       : hostsim::openRegularFile(path, flags, kCreateMode);
     if (fd < 0) return false;
     m_pFile = fdopen(fd, streamMode);
     if (m_pFile == NULL) {

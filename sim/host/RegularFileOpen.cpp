@@ -6,7 +6,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "hostsim.h"
+
+namespace {
+
+int g_nPlainFileOpens = 0;
+
+}  // namespace
+
 namespace hostsim {
+
+void setPlainFileOpens(bool on) { __atomic_store_n(&g_nPlainFileOpens, on ? 1 : 0, __ATOMIC_RELEASE); }
+
+bool plainFileOpens() { return __atomic_load_n(&g_nPlainFileOpens, __ATOMIC_ACQUIRE) != 0; }
 
 int openRegularFile(const char* path, int flags, mode_t mode) {
     // Not waiting is asked of the open only: a FIFO would block it until a

@@ -14,6 +14,8 @@ namespace hostsim {
 int openRegularFile(const char* path, int flags, mode_t mode);
 // A read stream on the regular file path; NULL for anything else.
 FILE* openRegularStream(const char* path);
+// Whether KyFile opens as a plain host does (setPlainFileOpens).
+bool plainFileOpens();
 
 }  // namespace hostsim
 

@@ -36,6 +36,7 @@ namespace hostsim {
 
 void reset() {
     setSteppedPasses(false);
+    setPlainFileOpens(false);
     threadfault::clear();
     Guard guard;
     g_state.fixed = false;

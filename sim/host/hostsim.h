@@ -44,6 +44,12 @@ int runPasses(int passes);
 // withdraws it.
 void failNextThreadBody();
 
+// KyFile::open opens as a plain POSIX host framework may: in blocking mode
+// and whatever the name holds, so a FIFO there waits for a writer and is then
+// read. Tests use it to show that the library never leaves a name that may
+// hold anything to the host's open. Off by default and after reset().
+void setPlainFileOpens(bool on);
+
 }  // namespace hostsim
 
 #endif

@@ -6,6 +6,8 @@
 // assertion stops the process through it in every build type.
 #undef NDEBUG
 #include <assert.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -97,32 +99,40 @@ bool assertEnabled() { return __atomic_load_n(&g_bEnAssert, __ATOMIC_RELAXED); }
 
 namespace {
 
-// Reads the two lines of the switch file; out of line, so that the test
-// before it, made before every trace, stays a short call.
-__attribute__((noinline)) void readSwitchFile() {
-    KyFile file;
-    if (!file.open(kSwitchFile, KyFile::modeRead)) return;
-    std::string line = KyFile::ReadOneLine(file.getFileHandle());
+// Reads the two lines of the switch file from fd, an open descriptor of its
+// name; out of line, so that the open before it, made before every trace,
+// stays a short call. Only a regular file (through a link too) is read: its
+// type is checked on the descriptor that is read, so nothing put at the name
+// after the check is read, and a device could give an endless line. Anything
+// else leaves both switches as they are. Closes fd.
+__attribute__((noinline)) void readSwitchFile(int fd) {
+    struct stat info;
+    FILE* stream = NULL;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (stream = fdopen(fd, "r")) == NULL) {
+        close(fd);
+        return;
+    }
+    std::string line = KyFile::ReadOneLine(stream);
     int level = line.empty() ? 1 : atoi(line.c_str());
-    line = KyFile::ReadOneLine(file.getFileHandle());
+    line = KyFile::ReadOneLine(stream);
     bool enAssert = line.empty() ? false : (atoi(line.c_str()) != 0);
-    file.close();
+    fclose(stream);
     setSwitches(level, enAssert);
 }
 
 }  // namespace
 
+// One open is both the existence test and the descriptor that is checked and
+// read. It never waits: a FIFO at the name (put there at any moment) would
+// block an open in blocking mode until a writer came. A name that leads to no
+// file sets the defaults; one that cannot be opened keeps the switches.
 void updateDebugLevel() {
-    // One stat is both the existence test and the check that the name holds
-    // a regular file (through a link too): only such a file is read, since
-    // opening a FIFO would wait for a writer and a device could give an
-    // endless line.
-    struct stat info;
-    if (stat(kSwitchFile, &info) != 0) {
+    int fd = open(kSwitchFile, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        readSwitchFile(fd);
+    } else if (errno == ENOENT || errno == ENOTDIR) {
         setSwitches(1, false);
-        return;
     }
-    if (S_ISREG(info.st_mode)) readSwitchFile();
 }
 
 void sensorErrorLog(const char* tag, const char* text) { logRecords(tag, text, NULL); }

@@ -1,12 +1,18 @@
 // Diagnostics: the debug switch file, the six trace kinds and their levels,
 // the error log, assertion reports and fatal assertions.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "FileCallHooks.h"
 #include "diag/SensorDebug.h"
+#include "hostsim.h"
 #include "storage/SensorFile.h"
 #include "support/DeviceFs.h"
 
@@ -172,6 +178,36 @@ TEST_F(SensorDebug, SwitchFileSetsLevelAndAssertSwitch) {
         EXPECT_EQ(c.level, g_nDebugLevel);
         EXPECT_EQ(c.enAssert, g_bEnAssert);
     }
+}
+
+// Regression: the switch file was checked by name (a regular file) and then
+// opened by name through the host's file class, so a FIFO put at the name in
+// between was opened by the host: a host whose open waits blocked on it for
+// good, and with a writer at its other end the library read the FIFO's lines.
+// The host here opens plainly, and the FIFO appears just before the name is
+// opened; its writer holds other switches. Neither is read, nothing waits,
+// and the switches stay as they were.
+TEST_F(SensorDebug, FifoPutAtTheSwitchFileAfterItsCheckIsNeverRead) {
+    const std::string kSwitchFile = "/mnt/mtd/sign/Debug.sign";
+    filecalls::reset();
+    hostsim::setPlainFileOpens(true);
+    testfs::setDebugSwitch("3\n0\n");
+    updateDebugLevel();
+    ASSERT_EQ(3, g_nDebugLevel);
+    int writer = -1;
+    filecalls::beforeNextOpen(kSwitchFile, [&] {
+        testfs::removeFile(kSwitchFile);
+        ASSERT_EQ(0, mkfifo(kSwitchFile.c_str(), 0666));
+        writer = open(kSwitchFile.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_LE(0, writer);
+        ASSERT_EQ(4, write(writer, "7\n1\n", 4));
+    });
+    updateDebugLevel();
+    EXPECT_LE(0, writer) << "the switch file was not opened by name";
+    EXPECT_EQ(3, g_nDebugLevel);
+    EXPECT_FALSE(g_bEnAssert);
+    if (writer >= 0) close(writer);
+    filecalls::reset();
 }
 
 TEST_F(SensorDebug, LetterLevelStillPrintsAssertionsOnly) {

@@ -37,6 +37,8 @@ struct Hooks {
     std::set<std::pair<filecalls::Call, std::string>> failing;
     std::string growPath;
     std::string growBytes;
+    std::string beforeOpenPath;
+    std::function<void()> beforeOpen;
 };
 
 Hooks& hooks() {
@@ -75,12 +77,26 @@ void grow(const char* path, OpenCall realOpen) {
     next<FdCall>("close")(fd);
 }
 
+// The one-shot hook of path, taken off before it runs.
+void runBeforeOpen(const char* path) {
+    std::function<void()> fn;
+    {
+        std::lock_guard<std::mutex> lock(hooks().mutex);
+        if (path == NULL || !hooks().beforeOpen || hooks().beforeOpenPath != path) return;
+        fn.swap(hooks().beforeOpen);
+    }
+    fn();
+}
+
 int openWith(OpenCall realOpen, const char* path, int flags, va_list args) {
     // A mode follows only where the open may create a file (O_TMPFILE holds
     // O_DIRECTORY's bit, which alone takes none).
     bool bMode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
     mode_t mode = bMode ? static_cast<mode_t>(va_arg(args, int)) : 0;
-    if (g_active) grow(path, realOpen);
+    if (g_active) {
+        runBeforeOpen(path);
+        grow(path, realOpen);
+    }
     return realOpen(path, flags, mode);
 }
 
@@ -149,6 +165,8 @@ void reset() {
     hooks().failing.clear();
     hooks().growPath.clear();
     hooks().growBytes.clear();
+    hooks().beforeOpenPath.clear();
+    hooks().beforeOpen = nullptr;
 }
 
 std::vector<std::string> synced() {
@@ -170,6 +188,12 @@ void growOnOpen(const std::string& path, const std::string& bytes) {
     std::lock_guard<std::mutex> lock(hooks().mutex);
     hooks().growPath = path;
     hooks().growBytes = bytes;
+}
+
+void beforeNextOpen(const std::string& path, const std::function<void()>& fn) {
+    std::lock_guard<std::mutex> lock(hooks().mutex);
+    hooks().beforeOpenPath = path;
+    hooks().beforeOpen = fn;
 }
 
 }  // namespace filecalls

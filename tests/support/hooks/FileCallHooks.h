@@ -1,6 +1,7 @@
 // Hooks on the C library's file calls, for the tests of saves and reads:
 // which files and folders were flushed to the device, a chosen call made to
-// fail, and a file that grows each time it is opened. A test executable
+// fail, a file that grows each time it is opened, and a change at a name
+// just before it is opened. A test executable
 // linked with them (torvane_filecalls) defines fsync, close and open itself,
 // passing every call on to the C library, so the hooks see the calls of the
 // library and of the stand-ins alike; other executables are untouched. The
@@ -31,6 +32,11 @@ void failOn(Call call, const std::string& path);
 
 // Each open of path by name first appends bytes to the file.
 void growOnOpen(const std::string& path, const std::string& bytes);
+
+// The next open of path by name first calls fn (once: an open that fn makes
+// passes straight on), e.g. to put something else at the name between a
+// check of it and its open.
+void beforeNextOpen(const std::string& path, const std::function<void()>& fn);
 
 }  // namespace filecalls
 
