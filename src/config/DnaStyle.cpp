@@ -9,22 +9,12 @@
 #include <vector>
 
 #include "config/XmlDocument.h"
+#include "controller/SensorKeys.h"
 #include "diag/SensorDebug.h"
 #include "keyval/IspCmdList.h"
 #include "storage/SensorFile.h"
 
 namespace {
-
-// Keys with a special part in the adjustment.
-enum {
-    KEY_EMPTY1 = 10,                  // placeholder shown instead of WDR
-    KEY_EMPTY2 = 11,                  // placeholder shown instead of beaway
-    KEY_MAX_SHUTTER = 49,
-    KEY_FIX_SHUTTER = 50,
-    KEY_HLC_SWITCH = 112,
-    KEY_BLC_SWITCH = 128,
-    KEY_AUTO_FOCUS_NEAR_LIMIT = 1537
-};
 
 // A style value of 100 for the keys whose style value may stay the default
 // never does.
@@ -210,14 +200,16 @@ int DeleteNode(TiXmlElement* root, TiXmlElement* node) {
     return 0;
 }
 
+// Highlight and backlight compensation exclude each other: the control of
+// each names the other's key as its enable list.
 int ModifyNodebyCmdId(TiXmlElement* element, int cmd) {
-    const char* szEnableList = NULL;
-    if (KEY_HLC_SWITCH == cmd) szEnableList = "128";
-    else if (KEY_BLC_SWITCH == cmd) szEnableList = "112";
+    int nOther = 0;
+    if (KEY_HLC_SWITCH == cmd) nOther = KEY_BLC_SWITCH;
+    else if (KEY_BLC_SWITCH == cmd) nOther = KEY_HLC_SWITCH;
     else return 0;
     StyleElements elements(element);
     for (size_t m = elements.nextMatch(cmd, 0); m != StyleElements::npos; m = elements.nextMatch(cmd, elements.after(m)))
-        elements.element(m)->SetAttribute("enable_list", szEnableList);
+        elements.element(m)->SetAttribute("enable_list", nOther);
     return 0;
 }
 
@@ -263,6 +255,7 @@ int getDnaStyle(int p_channelID, const char* p_szStyle, std::string& strDnaStyle
         }
     }
 
+    // The placeholder controls of WDR and beaway go when those are shown.
     if (p_bShowWDRFalg) deletePlaceholder(elements, objStyleXmlDoc.RootElement(), KEY_EMPTY1);
     if (getshowBeawayFalg()) deletePlaceholder(elements, objStyleXmlDoc.RootElement(), KEY_EMPTY2);
 

@@ -164,6 +164,9 @@ const u32 kFixedRows = sizeof(kKeyCmdRows) / sizeof(kKeyCmdRows[0]);
 const u32 kPanoRowsPerSensor = sizeof(kPanoSensorKeyNames) / sizeof(kPanoSensorKeyNames[0]);
 const u32 kKeyCmdRowCount = kFixedRows + kPanoSensors * kPanoRowsPerSensor;
 
+// The key of a panorama sensor's row; its command is the key.
+u32 panoSensorKey(int sensor, u32 pos) { return kPanoSensorKeyBase + 100 * sensor + 1 + pos; }
+
 // Copies a name with its terminating NUL; never more than size bytes.
 void copyName(char* dst, const char* src, size_t size) {
     size_t len = strnlen(src, size - 1);
@@ -189,7 +192,7 @@ u32 fillKeyCmdTable(keycmd* rows, u32 capacity) {
     for (int sensor = 1; sensor <= kPanoSensors; ++sensor) {
         for (u32 pos = 0; pos < kPanoRowsPerSensor; ++pos, ++n) {
             if (n >= capacity) continue;
-            u32 key = kPanoSensorKeyBase + 100 * sensor + 1 + pos;
+            u32 key = panoSensorKey(sensor, pos);
             char name[KEY_NAME_LEN];
             snprintf(name, sizeof(name), "%s%d", kPanoSensorKeyNames[pos], sensor);
             fillRow(rows[n], key, key, kPanoSensorHandler, name);
@@ -202,6 +205,15 @@ u32 fillKeyCmdTable(keycmd* rows, u32 capacity) {
 
 u32 copyKeyCmdTable(keycmd* rows, u32 capacity) {
     return fillKeyCmdTable(rows, rows == NULL ? 0 : capacity);
+}
+
+u32 keyCmdOf(u32 key) {
+    for (u32 i = 0; i < kFixedRows; ++i)
+        if (kKeyCmdRows[i].key == key) return kKeyCmdRows[i].ia_cmd;
+    for (int sensor = 1; sensor <= kPanoSensors; ++sensor)
+        for (u32 pos = 0; pos < kPanoRowsPerSensor; ++pos)
+            if (panoSensorKey(sensor, pos) == key) return key;
+    return 0;
 }
 
 // Fills m_pKeyCmdMap, which the caller allocated zero-filled with

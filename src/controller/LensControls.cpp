@@ -1,9 +1,12 @@
 // Lens and exposure controls: zoom, focus and iris stepping and positioning,
 // shutter stepping over the ISP's permitted values, infrared and white-light
 // switching, and a few direct reads. Two paths:
-//   direct     an ISP command through doIaCmd; nothing cached or saved, and
-//              subject to the zoom/focus lock (commands 1536..1616: not sent,
-//              a read leaves the caller's variable, success reported);
+//   direct     an ISP command through doIaCmd: the command that the
+//              key-command table gives the key (KEY_IRIS_UP goes as 83,
+//              KEY_WHITE_SWITCH as 168), or one of the few commands without
+//              a key; nothing cached or saved, and subject to the zoom/focus
+//              lock (commands 1536..1616: not sent, a read leaves the
+//              caller's variable, success reported);
 //   parameter  a key through setParameter, incremental: applied through the
 //              key-command table, recorded in the scheme in force, skipped
 //              as success when unchanged.
@@ -12,31 +15,12 @@
 #include <string.h>
 
 #include "controller/SensorKeys.h"
+#include "controller/keycmd.h"
 #include "diag/SensorDebug.h"
 #include "platform/StringHandler.h"
 #include "platform/ia_ioctrl.h"
 
 namespace {
-
-// ISP commands of the direct path.
-enum {
-    CMD_EXPOSE_MODE = 16,
-    CMD_MAX_SHUTTER = 49,
-    CMD_IRIS_POSITION = 82,
-    CMD_IRIS_UP = 83,
-    CMD_IRIS_DOWN = 84,
-    CMD_IR_SWITCH = 160,
-    CMD_WHITE_SWITCH = 168,
-    CMD_WHITE_MODE = 169,
-    CMD_AUTO_FOCUS_MODE = 1536,
-    CMD_MF_POSITION = 1552,
-    CMD_FOCUS_NEAR = 1553,
-    CMD_FOCUS_FAR = 1554,
-    CMD_MZ_POSITION = 1568,
-    CMD_ZOOM_IN = 1569,
-    CMD_ZOOM_OUT = 1570,
-    CMD_WDR_MODE = 2368
-};
 
 // Exposure mode set before an iris step or position; focus mode set before a
 // focus step; the value of a step command.
@@ -58,12 +42,15 @@ const u32 kZoomSteps = sizeof(kZoomPositions) / sizeof(kZoomPositions[0]);
 // At most this many permitted shutter values are used.
 const size_t kShutterListMax = 30;
 
-bool sendValue(ISensorController& c, u32 cmd, int value) {
+bool sendCommand(ISensorController& c, u32 cmd, int value) {
     return SNS_SUCCESS == c.doIaCmd(cmd, IA_CMD_OPT_SET, &value);
 }
 
-bool readValue(ISensorController& c, u32 cmd, int& value) {
-    return SNS_SUCCESS == c.doIaCmd(cmd, IA_CMD_OPT_GET, &value);
+// The direct path of a key: its command in the key-command table.
+bool sendValue(ISensorController& c, u32 key, int value) { return sendCommand(c, keyCmdOf(key), value); }
+
+bool readValue(ISensorController& c, u32 key, int& value) {
+    return SNS_SUCCESS == c.doIaCmd(keyCmdOf(key), IA_CMD_OPT_GET, &value);
 }
 
 // Zoom ratio in thousandths for a motor position, interpolated linearly
@@ -105,7 +92,7 @@ std::vector<int> shutterList(ISensorController& c) {
 // when the read fails or the value is not permitted.
 bool currentShutterIndex(ISensorController& c, const std::vector<int>& values, size_t& index) {
     int nValue = 0;
-    if (!readValue(c, CMD_MAX_SHUTTER, nValue)) return false;
+    if (!readValue(c, KEY_MAX_SHUTTER, nValue)) return false;
     for (size_t i = 0; i < values.size(); ++i) {
         if (values[i] == nValue) {
             index = i;
@@ -144,52 +131,52 @@ bool switchLight(ISensorController& c, u32 key, int state,
 
 // Focus steps: the focus mode is set first (its result does not matter).
 bool ISensorController::focusFar() {
-    sendValue(*this, CMD_AUTO_FOCUS_MODE, kFocusStepMode);
-    return sendValue(*this, CMD_FOCUS_FAR, kStep);
+    sendValue(*this, KEY_AUTO_FOCUS_MODE, kFocusStepMode);
+    return sendValue(*this, KEY_FOCUS_FAR, kStep);
 }
 
 bool ISensorController::focusNear() {
-    sendValue(*this, CMD_AUTO_FOCUS_MODE, kFocusStepMode);
-    return sendValue(*this, CMD_FOCUS_NEAR, kStep);
+    sendValue(*this, KEY_AUTO_FOCUS_MODE, kFocusStepMode);
+    return sendValue(*this, KEY_FOCUS_NEAR, kStep);
 }
 
-bool ISensorController::zoomIn() { return sendValue(*this, CMD_ZOOM_IN, kStep); }
+bool ISensorController::zoomIn() { return sendValue(*this, KEY_ZOOM_IN, kStep); }
 
-bool ISensorController::zoomOut() { return sendValue(*this, CMD_ZOOM_OUT, kStep); }
+bool ISensorController::zoomOut() { return sendValue(*this, KEY_ZOOM_OUT, kStep); }
 
 bool ISensorController::setZoomValue(int position) {
-    return sendValue(*this, CMD_MZ_POSITION, position);
+    return sendValue(*this, KEY_MZ_POSITION, position);
 }
 
 // The zoom motor position and the zoom ratio in thousandths. On a failed read
 // the ratio is untouched.
 bool ISensorController::getZoomValue(int& position, int& ratio) {
-    if (!readValue(*this, CMD_MZ_POSITION, position)) return false;
+    if (!readValue(*this, KEY_MZ_POSITION, position)) return false;
     zoomRatio(static_cast<u32>(position), ratio);
     return true;
 }
 
 bool ISensorController::setFocusValue(int position) {
-    return sendValue(*this, CMD_MF_POSITION, position);
+    return sendValue(*this, KEY_MF_POSITION, position);
 }
 
 bool ISensorController::getFocusValue(int& position) {
-    return readValue(*this, CMD_MF_POSITION, position);
+    return readValue(*this, KEY_MF_POSITION, position);
 }
 
-bool ISensorController::setFocusMode(int mode) { return sendValue(*this, CMD_AUTO_FOCUS_MODE, mode); }
+bool ISensorController::setFocusMode(int mode) { return sendValue(*this, KEY_AUTO_FOCUS_MODE, mode); }
 
-bool ISensorController::getFocusMode(int& mode) { return readValue(*this, CMD_AUTO_FOCUS_MODE, mode); }
+bool ISensorController::getFocusMode(int& mode) { return readValue(*this, KEY_AUTO_FOCUS_MODE, mode); }
 
 bool ISensorController::getAFStatistic(unsigned int& statistic) {
     return SNS_SUCCESS == doIaCmd(IA_CMD_AF_STATISTIC, IA_CMD_OPT_GET, &statistic);
 }
 
 bool ISensorController::setPTZRunState(int state) {
-    return sendValue(*this, IA_CMD_PTZ_RUN_STATE, state);
+    return sendCommand(*this, IA_CMD_PTZ_RUN_STATE, state);
 }
 
-bool ISensorController::getWDR(int& mode) { return readValue(*this, CMD_WDR_MODE, mode); }
+bool ISensorController::getWDR(int& mode) { return readValue(*this, KEY_WDR_MODE, mode); }
 
 // The camera version text (at most 50 characters); untouched on failure.
 bool ISensorController::getCameraVerInf(std::string& text) {
@@ -203,30 +190,30 @@ bool ISensorController::getCameraVerInf(std::string& text) {
 // Iris steps and position: the exposure mode goes to 3 first (not recorded);
 // the iris command is sent only when that succeeded.
 bool ISensorController::irisUp() {
-    return sendValue(*this, CMD_EXPOSE_MODE, kIrisExposeMode) && sendValue(*this, CMD_IRIS_UP, kStep);
+    return sendValue(*this, KEY_EXPOSE_MODE, kIrisExposeMode) && sendValue(*this, KEY_IRIS_UP, kStep);
 }
 
 bool ISensorController::irisDown() {
-    return sendValue(*this, CMD_EXPOSE_MODE, kIrisExposeMode) &&
-           sendValue(*this, CMD_IRIS_DOWN, kStep);
+    return sendValue(*this, KEY_EXPOSE_MODE, kIrisExposeMode) &&
+           sendValue(*this, KEY_IRIS_DOWN, kStep);
 }
 
-bool ISensorController::getIrisValue(int& value) { return readValue(*this, CMD_IRIS_POSITION, value); }
+bool ISensorController::getIrisValue(int& value) { return readValue(*this, KEY_IRIS_POSITION, value); }
 
 bool ISensorController::setIrisValue(int value) {
     if (value < kIrisMin) value = kIrisMin;
     if (value > kIrisMax) value = kIrisAboveMax;
-    return sendValue(*this, CMD_EXPOSE_MODE, kIrisExposeMode) &&
-           sendValue(*this, CMD_IRIS_POSITION, value);
+    return sendValue(*this, KEY_EXPOSE_MODE, kIrisExposeMode) &&
+           sendValue(*this, KEY_IRIS_POSITION, value);
 }
 
-bool ISensorController::getIRSwitch(int& state) { return readValue(*this, CMD_IR_SWITCH, state); }
+bool ISensorController::getIRSwitch(int& state) { return readValue(*this, KEY_IR_SWITCH, state); }
 
 bool ISensorController::getWhiteSwitch(int& state) {
-    return readValue(*this, CMD_WHITE_SWITCH, state);
+    return readValue(*this, KEY_WHITE_SWITCH, state);
 }
 
-bool ISensorController::getWhiteMode(int& mode) { return readValue(*this, CMD_WHITE_MODE, mode); }
+bool ISensorController::getWhiteMode(int& mode) { return readValue(*this, KEY_WHITE_MODE, mode); }
 
 bool ISensorController::setIRSwitch(int state) {
     return switchLight(*this, KEY_IR_SWITCH, state, &ISensorController::getWhiteSwitch,

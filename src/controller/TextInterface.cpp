@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "controller/IspRecordRoom.h"
+#include "controller/SensorKeys.h"
 #include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
 #include "keyval/SensorKeyVal.h"
@@ -17,9 +18,9 @@
 
 namespace {
 
-// Infrared keys answered from the cache only, never read back from the ISP:
-// IR switch, IR mode and the three manual strengths.
-const int kCacheOnlyInfraredKeys[] = {160, 161, 163, 165, 167};
+// Infrared keys answered from the cache only, never read back from the ISP.
+const int kCacheOnlyInfraredKeys[] = {KEY_IR_SWITCH, KEY_IR_MODE, KEY_IR_MANUAL_STRG_NEAR,
+                                      KEY_IR_MANUAL_STRG_MEDIUM, KEY_IR_MANUAL_STRG_FAR};
 const int kUncachedInfraredValue = -1;
 
 // The sensor check's second number that asks for a read.

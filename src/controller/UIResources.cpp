@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "config/DnaStyle.h"
+#include "controller/SensorKeys.h"
 #include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
 #include "keyval/IspCmdList.h"
@@ -14,9 +15,8 @@
 
 namespace {
 
-// The keys whose permitted values may be asked for: KEY_MAX_SHUTTER,
-// KEY_FIX_SHUTTER, KEY_IRIS_POSITION, KEY_AUTO_FOCUS_NEAR_LIMIT.
-const int kRangeKeys[] = {49, 50, 82, 1537};
+// The keys whose permitted values may be asked for.
+const int kRangeKeys[] = {KEY_MAX_SHUTTER, KEY_FIX_SHUTTER, KEY_IRIS_POSITION, KEY_AUTO_FOCUS_NEAR_LIMIT};
 
 u32 atMost(u32 count, u32 capacity) { return count < capacity ? count : capacity; }
 

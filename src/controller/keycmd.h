@@ -31,4 +31,11 @@ struct keycmd {
 /// has (138), so a caller can size its buffer with a first call of capacity 0.
 TORVANE_API u32 copyKeyCmdTable(keycmd* rows, u32 capacity);
 
+/// @cond internal
+// The ISP command that the table gives `key`, the one its handler receives
+// (KEY_IRIS_UP's is 83): what the lens controls send on their direct path.
+// 0 for a key the table lacks or holds without a command. Not exported.
+u32 keyCmdOf(u32 key);
+/// @endcond
+
 #endif

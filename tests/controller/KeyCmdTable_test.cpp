@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "controller/ISensorController.h"
+#include "controller/SensorKeys.h"
 #include "support/ControllerAccess.h"
 #include "support/DeviceFs.h"
 
@@ -96,6 +97,39 @@ TEST_F(KeyCmdTable, OnlyTheNamedRowsSendACommandOtherThanTheirKey) {
         if (table()[i].handler != nullptr && table()[i].ia_cmd != table()[i].key)
             found[table()[i].key] = table()[i].ia_cmd;
     EXPECT_EQ(expected, found);
+}
+
+// The library's rules name keys (controller/SensorKeys.h) and take their
+// commands from the table: each named key is the key of the table's row of
+// that name, and keyCmdOf gives every row's command.
+TEST_F(KeyCmdTable, NamedKeysAndTheirCommandsAreTheTablesRows) {
+#define NAMED(key) {key, #key}
+    const struct {
+        u32 key;
+        const char* name;
+    } named[] = {
+        NAMED(KEY_EMPTY1), NAMED(KEY_EMPTY2), NAMED(KEY_EXPOSE_MODE), NAMED(KEY_IRIS_UP),
+        NAMED(KEY_IRIS_DOWN), NAMED(KEY_MAX_SHUTTER), NAMED(KEY_FIX_SHUTTER), NAMED(KEY_IRIS_POSITION),
+        NAMED(KEY_METER_AREA), NAMED(KEY_HLC_SWITCH), NAMED(KEY_BLC_SWITCH), NAMED(KEY_DN_MODE),
+        NAMED(KEY_DTN_THR), NAMED(KEY_NTD_THR), NAMED(KEY_DTN_H), NAMED(KEY_DTN_M), NAMED(KEY_NTD_H),
+        NAMED(KEY_NTD_M), NAMED(KEY_DN_SENSITIVITY), NAMED(KEY_IR_SWITCH), NAMED(KEY_IR_MODE),
+        NAMED(KEY_IR_MANUAL_STRG_NEAR), NAMED(KEY_IR_MANUAL_STRG_MEDIUM), NAMED(KEY_IR_MANUAL_STRG_FAR),
+        NAMED(KEY_WHITE_SWITCH), NAMED(KEY_WHITE_MODE), NAMED(KEY_AUTO_FOCUS_MODE),
+        NAMED(KEY_AUTO_FOCUS_NEAR_LIMIT), NAMED(KEY_MF_POSITION), NAMED(KEY_FOCUS_NEAR),
+        NAMED(KEY_FOCUS_FAR), NAMED(KEY_MZ_POSITION), NAMED(KEY_ZOOM_IN), NAMED(KEY_ZOOM_OUT),
+        NAMED(KEY_WDR_MODE), NAMED(KEY_MIRROR), NAMED(KEY_BEAWAY), NAMED(KEY_ANTI_SHAKE_SWITCH),
+        NAMED(KEY_SCHEME_MODE), NAMED(KEY_SCHEME_START_HOUR), NAMED(KEY_SCHEME_START_MIN),
+        NAMED(KEY_SCHEME_END_HOUR), NAMED(KEY_SCHEME_END_MIN), NAMED(KEY_NONE_COLOR_MODE),
+        NAMED(KEY_TEMPERATURE_STRIP_SWITCH),
+    };
+#undef NAMED
+    for (const auto& k : named) {
+        const keycmd* row = rowOf(k.key);
+        ASSERT_NE(nullptr, row) << k.name;
+        EXPECT_STREQ(k.name, row->key_name) << k.key;
+    }
+    for (u32 i = 0; i < rows(); ++i) EXPECT_EQ(table()[i].ia_cmd, keyCmdOf(table()[i].key)) << table()[i].key_name;
+    EXPECT_EQ(0u, keyCmdOf(12));
 }
 
 TEST_F(KeyCmdTable, EachKeyFamilyHasItsHandler) {
