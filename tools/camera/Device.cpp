@@ -25,6 +25,8 @@ namespace fs = std::filesystem;
 
 namespace emudevice {
 
+const char kSchemeFolder[] = "mnt/mtd/code/config_file";
+
 namespace {
 
 const char kMachineInfo[] = "mnt/mtd/code/factory_setting/machineinfo.ini";
@@ -36,7 +38,7 @@ const char kHostConfig[] = "host.ini";
 const char kStateMark[] = ".torvane-state";
 // Folders of the camera's flash that a new state folder gets even when the
 // sample device has no file in them.
-const char* const kFlashFolders[] = {"mnt/mtd/code/config_file", "mnt/mtd/log", "mnt/mtd/sign"};
+const char* const kFlashFolders[] = {kSchemeFolder, "mnt/mtd/log", "mnt/mtd/sign"};
 // What a state folder holds besides its mark and the history.
 const char* const kDeviceEntries[] = {"mnt", "hd1", kIspConfig, kHostConfig};
 

@@ -386,8 +386,15 @@ json variantJson(WebCamera& camera) {
                           {"value", detailValueJson(variant.fields[i].own)},
                           {"choices", choices}});
     }
+    const VariantFlash& flash = camera.flash();
+    json flashBody = {{"folder", camera.shown(flash.folder)},
+                      {"variant", flash.variant},
+                      {"fresh", flash.fresh},
+                      {"store", camera.shown(flash.store)},
+                      {"kept", flash.kept}};
+    if (!camera.flashError().empty()) flashBody["error"] = camera.flashError();
     json body = {{"file", camera.shown(camera.root() + kModuleConfigFile)}, {"detail", variant.detail}, {"fields", fields},
-                 {"restarts", camera.restarts()}};
+                 {"restarts", camera.restarts()}, {"flash", flashBody}};
     if (!variant.error.empty()) body["error"] = variant.error;
     return body;
 }
