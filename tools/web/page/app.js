@@ -14,7 +14,18 @@ async function api(path, body) {
   let data = {};
   try { data = await res.json(); } catch (e) { data = { error: "HTTP " + res.status }; }
   data.httpStatus = res.status;
+  if (data.notUtf8) notice(path.split("?")[0], data.notUtf8);
   return data;
+}
+
+// What the server said of an answer whose texts it had to mend (bytes that
+// are not UTF-8 in the device's files): shown above the page, once per route.
+const notices = new Map();
+function notice(route, text) {
+  notices.set(route, text);
+  const box = $("notice");
+  box.textContent = Array.from(notices, ([r, t]) => r + ": " + t).join("; ");
+  box.hidden = false;
 }
 
 function say(element, text, isError) {
@@ -73,6 +84,7 @@ function drawControl(e, box) {
   const cell = document.createElement("span");
   const input = makeInput(e);
   input.id = "key-" + key;
+  label.htmlFor = input.id;
   input.dataset.key = key;
   cell.appendChild(input);
   const shown = document.createElement("span");
@@ -82,6 +94,7 @@ function drawControl(e, box) {
   restore.className = "restore";
   restore.textContent = "↺";
   restore.title = "restore: send the cached value of this key again";
+  restore.setAttribute("aria-label", "restore " + labelOf(e));
   restore.onclick = () => act("/api/restore", { key: Number(key) });
   const link = document.createElement("span");
   link.className = "link";
@@ -132,9 +145,13 @@ function drawStyle(text) {
     button.textContent = tab.getAttribute("name") || tab.getAttribute("key") || tab.nodeName;
     button.id = "tab-" + n;
     button.dataset.key = tab.getAttribute("key") || "";
+    button.setAttribute("role", "tab");
+    button.setAttribute("aria-controls", "tabbox-" + n);
     const box = document.createElement("div");
     box.className = "tab";
     box.id = "tabbox-" + n;
+    box.setAttribute("role", "tabpanel");
+    box.setAttribute("aria-labelledby", button.id);
     box.dataset.key = tab.getAttribute("key") || "";
     if (isParameter(tab)) drawControl(tab, box);
     for (const e of tab.querySelectorAll("*")) if (isParameter(e)) drawControl(e, box);
@@ -153,7 +170,10 @@ function showTab(n) {
   page.tab = n;
   const box = $("tabbox-" + n);
   page.tabKey = box ? box.dataset.key : null;
-  document.querySelectorAll("#tabs button").forEach((b, i) => b.classList.toggle("active", i === n));
+  document.querySelectorAll("#tabs button").forEach((b, i) => {
+    b.classList.toggle("active", i === n);
+    b.setAttribute("aria-selected", String(i === n));
+  });
   document.querySelectorAll("#controls .tab").forEach((b, i) => { b.hidden = i !== n; });
 }
 
@@ -323,6 +343,11 @@ async function loadVariant() {
     label.appendChild(select);
     box.appendChild(label);
   }
+  const flash = reply.flash;
+  $("variant-flash").textContent = !flash ? "" : "Flash in use: " + flash.folder + ", that of " +
+    (flash.variant || "this variant") + (flash.fresh ? " (new at its first start: its factory values)" : "") +
+    (flash.kept.length ? "; kept aside in " + flash.store + ": " + flash.kept.join(", ") : "") +
+    (flash.error ? "; not changed: " + flash.error : "");
 }
 
 async function chooseVariant(name, value) {
