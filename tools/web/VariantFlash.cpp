@@ -103,12 +103,20 @@ bool useVariantFlash(const std::string& root, const std::string& detail, Variant
     VariantFlash now = readVariantFlash(root);
     std::string inUse;
     const bool known = readInUse(now.store, inUse);
+    std::error_code code;
+    // A swap that stopped half way (the folder moved aside, the record
+    // already naming the variant to come in): the files the record names
+    // come back first.
+    const std::string recorded = now.store + "/" + folderName(inUse);
+    if (known && !fs::exists(now.folder) && fs::is_directory(recorded) &&
+        !moveFolder(recorded, now.folder, error))
+        return false;
     if (known && inUse == detail) {
+        now = readVariantFlash(root);
         now.fresh = flash.fresh;
         flash = now;
         return true;
     }
-    std::error_code code;
     fs::create_directories(now.store, code);
     if (code) {
         *error = "cannot create " + now.store + ": " + code.message();
@@ -116,22 +124,31 @@ bool useVariantFlash(const std::string& root, const std::string& detail, Variant
     }
     bool fresh = false;
     if (known) {
-        const std::string aside = now.store + "/" + folderName(inUse);
+        // The folder aside first, then the record, then the variant's own
+        // files in: a stop at any step leaves the record naming the files
+        // the next start puts back.
         const std::string own = now.store + "/" + folderName(detail);
-        fs::remove_all(aside, code);   // left by a run that stopped half way
+        fs::remove_all(recorded, code);   // an older copy: the folder holds that variant's files
         fs::create_directories(now.folder, code);
-        if (!moveFolder(now.folder, aside, error)) return false;
+        if (!moveFolder(now.folder, recorded, error)) return false;
+        if (!writeInUse(now.store, detail, error)) {
+            std::string ignored;
+            moveFolder(recorded, now.folder, &ignored);   // back as it was
+            return false;
+        }
         fresh = !fs::exists(own);
         if (fresh) fs::create_directories(now.folder, code);
         if (fresh ? bool(code) : !moveFolder(own, now.folder, error)) {
             if (code) *error = "cannot create " + now.folder + ": " + code.message();
             std::string ignored;
             fs::remove_all(now.folder, code);
-            moveFolder(aside, now.folder, &ignored);   // back as it was
+            moveFolder(recorded, now.folder, &ignored);   // back as it was
+            writeInUse(now.store, inUse, &ignored);
             return false;
         }
+    } else if (!writeInUse(now.store, detail, error)) {
+        return false;
     }
-    if (!writeInUse(now.store, detail, error)) return false;
     flash = readVariantFlash(root);
     flash.fresh = fresh;
     return true;
