@@ -134,6 +134,22 @@ TEST_F(WebWatchTest, AFifoAtADocumentsNameIsRefusedWithoutWaiting) {
     testfs::removeFile(kStyle);   // the fixture's next device is copied onto a regular file
 }
 
+// An edit of the module configuration's detail text, by hand, is a restart
+// as another variant too: on that variant's own flash, not on the scheme
+// files of the one before.
+TEST_F(WebWatchTest, AnEditOfTheDetailTextRestartsOnThatVariantsFlash) {
+    startOn("camera", true);
+    post("/api/values", R"({"values": {"34": 61}})");
+    post("/api/flush", "{}");
+    replaceIn(kModuleConfigFile, "(lens=motor)", "(lens=fixed)");
+    ASSERT_TRUE(waitFor([](const json& f) { return f["restarts"] == 1; })) << findings().dump();
+    json flash = get("/api/variant")["flash"];
+    EXPECT_EQ("(max_scheme=4)(isInfrared=1)(lens=fixed)(sensor_num=1)", flash["variant"]);
+    EXPECT_EQ(true, flash["fresh"]);
+    EXPECT_EQ(50, value(34));
+    EXPECT_EQ(std::string::npos, get("/api/logs")["errlog"].get<std::string>().find("keyValFromFile"));
+}
+
 // An edit with bytes that are not UTF-8 (a label followed by Latin-1 bytes):
 // whether the change is used or refused, the page's routes answer valid
 // JSON, never 5xx, and a style in force that holds such bytes says so.

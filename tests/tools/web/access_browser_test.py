@@ -7,7 +7,9 @@ real browser (headless chromium through chromedriver) against `torvane web
     findings with a change that was not used, the variants and their flash,
     the world, the ISP log, the video module's log and the error log), on a
     desktop's width and on a phone's (390 px);
-  - at 390 px the page does not scroll sideways on any tab.
+  - at 390 px the page does not scroll sideways on any tab;
+  - the tabs are reached by keyboard, as a tab list is (the arrow keys, Home
+    and End).
 
   access_browser_test.py --tool PATH/torvane --device camera --work DIR --axe PATH/axe.min.js
 
@@ -31,6 +33,7 @@ import webtest  # noqa: E402
 
 try:
     from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
 except ImportError:
     sys.exit("access browser test: python3-selenium is missing; scripts/deps check installs it")
 
@@ -103,6 +106,24 @@ def check_views(page, width, problems, also=""):
                                 + ", ".join(page.execute_script(WIDE_ELEMENTS)))
 
 
+def check_tab_keys(page):
+    """The tabs by keyboard: the arrow keys move to the next and previous tab
+    (round the ends), Home and End to the first and last; the tab reached
+    has the focus and is shown."""
+    tabs = len(page.find_elements(By.CSS_SELECTOR, "#tabs button"))
+    page.find_element(By.ID, "tab-0").click()
+    steps = ((Keys.ARROW_RIGHT, 1 % tabs), (Keys.END, tabs - 1), (Keys.ARROW_RIGHT, 0),
+             (Keys.ARROW_LEFT, tabs - 1), (Keys.HOME, 0))
+    for key, wanted in steps:
+        page.switch_to.active_element.send_keys(key)
+        focused = page.switch_to.active_element.get_attribute("id")
+        shown = page.execute_script(
+            "const b = document.querySelector('#tabs button[aria-selected=true]'); return b ? b.id : null;")
+        assert focused == shown == f"tab-{wanted}", \
+            f"after {key!r}: the focus on {focused}, the tab shown {shown}, not tab-{wanted}"
+        assert page.find_element(By.ID, f"tabbox-{wanted}").is_displayed(), f"tab {wanted} is not shown"
+
+
 def check_page(page, camera, axe_source):
     page.get(camera.url)
     wait_for(page, "the controls", lambda: page.find_elements(By.CSS_SELECTOR, "#controls .control"))
@@ -113,6 +134,7 @@ def check_page(page, camera, axe_source):
     press(page, "logs-refresh")
     for panel in ("why-rule", "findings-summary", "variant-detail", "dn-state", "isp-log", "video-log", "err-log"):
         wait_for(page, f"the panel {panel} filled", lambda: filled(page, panel))
+    check_tab_keys(page)
     problems = []
     for width, height in WIDTHS:
         set_width(page, width, height)

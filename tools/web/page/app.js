@@ -166,6 +166,19 @@ function drawStyle(text) {
   showTab(same >= 0 ? same : Math.max(0, Math.min(page.tab, tabElements.length - 1)));
 }
 
+// The tabs by keyboard, as a tab list is used: the arrow keys move to the
+// tab before or after (round the ends), Home and End to the first and last.
+function tabKey(event) {
+  const buttons = Array.from(document.querySelectorAll("#tabs button"));
+  const at = buttons.indexOf(document.activeElement);
+  const to = { ArrowRight: at + 1, ArrowLeft: at - 1, Home: 0, End: buttons.length - 1 }[event.key];
+  if (at < 0 || to === undefined) return;
+  event.preventDefault();
+  const n = (to + buttons.length) % buttons.length;
+  showTab(n);
+  buttons[n].focus();
+}
+
 function showTab(n) {
   page.tab = n;
   const box = $("tabbox-" + n);
@@ -467,6 +480,7 @@ async function start() {
     times: Number($("fail-times").value) } });
   $("fail-clear").onclick = () => world({ fail: "clear" });
   $("logs-refresh").onclick = loadLogs;
+  $("tabs").onkeydown = tabKey;
 
   await loadChannel();
   listen();
