@@ -13,8 +13,8 @@ chromedriver) on the camera sample device, as a style author uses it:
     controls, and the panel names the flash in use (the variant's own, new at
     its first start) and the one kept aside;
   - a save with bytes that are not UTF-8 never leaves the page blank after a
-    reload: used, the page says such bytes are shown as U+FFFD; refused, the
-    finding names the file;
+    reload: used, the page says such bytes are shown as U+FFFD (until the file
+    is put right); refused, the finding names the file;
   - every usable change gave exactly one restart.
 
   watch_browser_test.py --tool PATH/torvane --work DIR --source DIR [--screenshot FILE]
@@ -181,6 +181,8 @@ def check_not_utf8(page, camera):
     camera.save(STYLE, good)
     wait_for(page, "the check of the style put back",
              lambda: camera.api("/api/findings")["checks"] > after["checks"])
+    if after["restarts"] > before["restarts"]:
+        wait_for(page, "the notice gone with the bytes", lambda: not page.find_element(By.ID, "notice").is_displayed())
     return camera.api("/api/findings")["restarts"] - before["restarts"]
 
 

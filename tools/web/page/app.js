@@ -14,18 +14,20 @@ async function api(path, body) {
   let data = {};
   try { data = await res.json(); } catch (e) { data = { error: "HTTP " + res.status }; }
   data.httpStatus = res.status;
-  if (data.notUtf8) notice(path.split("?")[0], data.notUtf8);
+  notice(path.split("?")[0], data.notUtf8);
   return data;
 }
 
-// What the server said of an answer whose texts it had to mend (bytes that
-// are not UTF-8 in the device's files): shown above the page, once per route.
+// What the server said of a route's last answer whose texts it had to mend
+// (bytes that are not UTF-8 in the device's files), shown above the page
+// until that route answers without it.
 const notices = new Map();
 function notice(route, text) {
-  notices.set(route, text);
+  if (text) notices.set(route, text);
+  else if (!notices.delete(route)) return;
   const box = $("notice");
   box.textContent = Array.from(notices, ([r, t]) => r + ": " + t).join("; ");
-  box.hidden = false;
+  box.hidden = notices.size === 0;
 }
 
 function say(element, text, isError) {
