@@ -157,15 +157,21 @@ bool copyFile(const fs::path& from, const fs::path& to, std::string* error) {
     return true;
 }
 
+// Folders deeper than this below a device tree's entry are taken for a loop
+// of links (a device tree is a few folders deep).
+const int kDeepestFolder = 32;
+
 // Copies the file or folder `from` to `to`: folders and regular files, a
 // link followed. Anything else stops the copy, named with the reason.
-bool copyTree(const fs::path& from, const fs::path& to, std::string* error) {
+bool copyTree(const fs::path& from, const fs::path& to, std::string* error, int depth = 0) {
     std::error_code code;
     if (!fs::is_directory(from, code)) return copyFile(from, to, error);
+    if (depth > kDeepestFolder)
+        return fail(error, "cannot copy " + from.string() + ": folders too deep (a loop of links?)");
     fs::create_directories(to, code);
     if (code) return fail(error, "cannot create " + to.string() + ": " + code.message());
     for (fs::directory_iterator it(from, code), end; !code && it != end; it.increment(code))
-        if (!copyTree(it->path(), to / it->path().filename(), error)) return false;
+        if (!copyTree(it->path(), to / it->path().filename(), error, depth + 1)) return false;
     if (code) return fail(error, "cannot read " + from.string() + ": " + code.message());
     return true;
 }

@@ -155,6 +155,17 @@ TEST_F(EmuDeviceTest, AFileThatCannotBeCopiedIsNamedAndNoHalfMadeStateIsLeft) {
         EXPECT_TRUE(created);
         EXPECT_TRUE(emudevice::check("/tmp/state", &error)) << error;
     }
+    // A link that leads back up the tree stops the copy, named, instead of
+    // copying without end.
+    std::string device = copyOfCamera();
+    fs::create_directory_symlink("..", device + "/hd1/moduleConfig/loop");
+    fs::remove_all("/tmp/state");
+    bool created = true;
+    std::string error;
+    EXPECT_FALSE(emudevice::prepareState(device, "/tmp/state", false, &created, &error));
+    EXPECT_EQ(0u, error.find("cannot copy " + device + "/hd1/moduleConfig/loop/")) << error;
+    EXPECT_NE(std::string::npos, error.find("a loop of links")) << error;
+    EXPECT_FALSE(fs::exists("/tmp/state"));
 }
 
 TEST_F(EmuDeviceTest, DevicesAreFoundByNameOrFolder) {
