@@ -31,6 +31,13 @@ bool WebCamera::start(std::string* error) {
     return ok;
 }
 
+bool WebCamera::readMachineInfo(MachineInfo& info, std::string* error) const {
+    const std::string path = m_root + kMachineInfoFile;
+    if (SystemInfoParser::parseMachineInfo(path, info)) return true;
+    *error = shown(path) + ": cannot read machine information";
+    return false;
+}
+
 // Starts every channel on the flash of the variant the module configuration
 // names; a flash that cannot be changed is said, and the camera starts on
 // the one there is.
@@ -38,10 +45,9 @@ bool WebCamera::powerOn() {
     MachineInfo info;
     std::string detail;
     m_flashError.clear();
-    if (!SystemInfoParser::parseMachineInfo(m_root + kMachineInfoFile, info))
-        m_flashError = shown(m_root + kMachineInfoFile) + ": cannot read machine information";
-    else if (readModuleDetail(m_root + kModuleConfigFile, info.getHardwareModel(), info.getHardwareCode(), detail,
-                              &m_flashError))
+    if (readMachineInfo(info, &m_flashError) &&
+        readModuleDetail(m_root + kModuleConfigFile, info.getHardwareModel(), info.getHardwareCode(), detail,
+                         &m_flashError))
         useVariantFlash(m_root, detail, m_flash, &m_flashError);
     if (!m_flashError.empty()) log("the flash of the variant in force is not used: " + m_flashError);
     return m_session.start() && !m_session.channels().empty();
@@ -114,11 +120,7 @@ bool WebCamera::restartAsVariant(const std::string& detail, std::vector<WebFindi
         return false;
     }
     MachineInfo info;
-    const std::string infoPath = m_root + kMachineInfoFile;
-    if (!SystemInfoParser::parseMachineInfo(infoPath, info)) {
-        *error = infoPath + ": cannot read machine information";
-        return false;
-    }
+    if (!readMachineInfo(info, error)) return false;
     if (!writeModuleDetail(m_root + kModuleConfigFile, info.getHardwareModel(), info.getHardwareCode(), detail,
                            error))
         return false;

@@ -123,6 +123,8 @@ private:
     std::vector<StyleChannel> styleChannels();
     void readInForce();
     bool powerOn();
+    // The machine information below root; false with the reason.
+    bool readMachineInfo(MachineInfo& info, std::string* error) const;
 
     std::mutex m_lock;
     std::ostringstream m_out;   // the session's lines, read by command()
