@@ -19,7 +19,9 @@ import urllib.request
 
 try:
     from selenium import webdriver
+    from selenium.common.exceptions import StaleElementReferenceException
     from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.support.ui import WebDriverWait
 except ImportError:
     sys.exit("browser test: python3-selenium is missing; scripts/deps check installs it")
 
@@ -36,12 +38,24 @@ def find_program(env, name, who):
     return path
 
 
+def wait_for(page, what, condition, seconds=20):
+    """Waits up to seconds for condition(); an element read while the page
+    redraws may be gone, and is looked at again. A time-out names what was
+    awaited."""
+    try:
+        return WebDriverWait(page, seconds, poll_frequency=0.05,
+                             ignored_exceptions=[StaleElementReferenceException]).until(lambda _: condition())
+    except Exception:
+        raise AssertionError(f"the page did not show {what} within {seconds} s")
+
+
 class WebCommand:
     """torvane web started with argv, its output in log_path, until it
-    prints the address to open."""
+    prints the address to open; state, when given, is its state folder."""
 
-    def __init__(self, who, argv, log_path, cwd=None):
+    def __init__(self, who, argv, log_path, cwd=None, state=None):
         self.who = who
+        self.state = state
         self.log = open(log_path, "w+")
         self.process = subprocess.Popen(argv, stdout=self.log, stderr=subprocess.STDOUT, cwd=cwd)
         deadline = time.time() + 60
@@ -68,6 +82,20 @@ class WebCommand:
                 return json.load(reply)
         except urllib.error.HTTPError as error:
             return json.load(error)
+
+    def read(self, name):
+        """A file of the state folder."""
+        with open(os.path.join(self.state, name), encoding="utf-8") as f:
+            return f.read()
+
+    def save(self, name, text):
+        """Writes a file of the state folder as an editor saves it: the new
+        text (or bytes) written aside, then renamed over the file."""
+        path = os.path.join(self.state, name)
+        aside = path + ".saving"
+        with (open(aside, "wb") if isinstance(text, bytes) else open(aside, "w", encoding="utf-8")) as f:
+            f.write(text)
+        os.replace(aside, path)
 
     def stop(self):
         """Stops it as Ctrl-C does; its whole output, once it stopped cleanly."""

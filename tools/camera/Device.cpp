@@ -1,8 +1,12 @@
 // Device: finding and checking sample devices, and the state folder.
 #include "camera/Device.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -21,6 +25,8 @@ namespace fs = std::filesystem;
 
 namespace emudevice {
 
+const char kSchemeFolder[] = "mnt/mtd/code/config_file";
+
 namespace {
 
 const char kMachineInfo[] = "mnt/mtd/code/factory_setting/machineinfo.ini";
@@ -32,7 +38,7 @@ const char kHostConfig[] = "host.ini";
 const char kStateMark[] = ".torvane-state";
 // Folders of the camera's flash that a new state folder gets even when the
 // sample device has no file in them.
-const char* const kFlashFolders[] = {"mnt/mtd/code/config_file", "mnt/mtd/log", "mnt/mtd/sign"};
+const char* const kFlashFolders[] = {kSchemeFolder, "mnt/mtd/log", "mnt/mtd/sign"};
 // What a state folder holds besides its mark and the history.
 const char* const kDeviceEntries[] = {"mnt", "hd1", kIspConfig, kHostConfig};
 
@@ -114,6 +120,79 @@ int takeHostField(void* user, const char* section, const char* name, const char*
 
 bool isStateFolder(const std::string& folder) { return fs::exists(fs::path(folder) / kStateMark); }
 
+// A device file that exists must be a regular file: a FIFO (or a device)
+// put at its name would block the reader that opens it.
+bool regularIfThere(const std::string& path, std::string* error) {
+    std::error_code code;
+    fs::file_status status = fs::status(path, code);
+    if (!fs::exists(status) || fs::is_regular_file(status)) return true;
+    return fail(error, path + ": not a regular file");
+}
+
+// Copies the regular file `from` to `to`, reading it through one descriptor
+// opened without waiting, so a FIFO put at its name is refused, never
+// waited on. The reason names the file.
+bool copyFile(const fs::path& from, const fs::path& to, std::string* error) {
+    const std::string cannot = "cannot copy " + from.string() + ": ";
+    int in = open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) return fail(error, cannot + strerror(errno));
+    struct stat st;
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(in);
+        return fail(error, cannot + "not a regular file or folder");
+    }
+    std::string text;
+    char buffer[16 * 1024];
+    ssize_t n = 0;
+    while ((n = read(in, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(n));
+    const int readError = n < 0 ? errno : 0;
+    close(in);
+    if (readError != 0) return fail(error, cannot + strerror(readError));
+    std::ofstream out(to.string(), std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) return fail(error, cannot + "cannot write " + to.string());
+    std::error_code code;
+    fs::permissions(to, static_cast<fs::perms>(st.st_mode) & fs::perms::mask, code);
+    return true;
+}
+
+// Folders deeper than this below a device tree's entry are taken for a loop
+// of links (a device tree is a few folders deep).
+const int kDeepestFolder = 32;
+
+// Copies the file or folder `from` to `to`: folders and regular files, a
+// link followed. Anything else stops the copy, named with the reason.
+bool copyTree(const fs::path& from, const fs::path& to, std::string* error, int depth = 0) {
+    std::error_code code;
+    if (!fs::is_directory(from, code)) return copyFile(from, to, error);
+    if (depth > kDeepestFolder)
+        return fail(error, "cannot copy " + from.string() + ": folders too deep (a loop of links?)");
+    fs::create_directories(to, code);
+    if (code) return fail(error, "cannot create " + to.string() + ": " + code.message());
+    for (fs::directory_iterator it(from, code), end; !code && it != end; it.increment(code))
+        if (!copyTree(it->path(), to / it->path().filename(), error, depth + 1)) return false;
+    if (code) return fail(error, "cannot read " + from.string() + ": " + code.message());
+    return true;
+}
+
+// The copy of a sample device that makes `state` (a new folder) a state folder.
+bool copyState(const std::string& device, const std::string& state, std::string* error) {
+    std::error_code code;
+    fs::create_directories(state, code);
+    if (code) return fail(error, "cannot create " + state + ": " + code.message());
+    for (const char* entry : kDeviceEntries) {
+        fs::path from = fs::path(device) / entry;
+        if (fs::exists(from) && !copyTree(from, fs::path(state) / entry, error)) return false;
+    }
+    for (const char* folder : kFlashFolders) fs::create_directories(fs::path(state) / folder, code);
+    std::ofstream mark((fs::path(state) / kStateMark).string());
+    mark << "state folder of torvane emu, copied from " << fs::absolute(device).string() << "\n";
+    mark.close();
+    if (!mark) return fail(error, "cannot write in " + state);
+    return true;
+}
+
 }  // namespace
 
 bool find(const std::string& device, const std::string& exe, std::string& folder,
@@ -147,6 +226,7 @@ bool check(const std::string& root, std::string* error) {
         !checkSensorConfig(root, error))
         return false;
     std::string isp = at(root, kIspConfig);
+    if (!regularIfThere(isp, error) || !regularIfThere(at(root, kHostConfig), error)) return false;
     if (fs::exists(isp)) {
         std::string problem;
         bool ok = ispsim::loadConfig(isp, &problem);
@@ -179,27 +259,25 @@ bool prepareState(const std::string& device, const std::string& state, bool fres
                   std::string* error) {
     *created = false;
     std::error_code code;
-    if (fs::exists(state)) {
+    const bool existed = fs::exists(state);
+    if (existed) {
         if (!isStateFolder(state) && !fs::is_empty(state, code))
             return fail(error, state + " is not a state folder of torvane emu (it has no " +
                                    kStateMark + "); give another --state");
         if (!fresh && isStateFolder(state)) return true;
+    }
+    if (!check(device, error)) return false;
+    if (existed) {
         fs::remove_all(state, code);
         if (code) return fail(error, "cannot remove " + state + ": " + code.message());
     }
-    if (!check(device, error)) return false;
-    fs::create_directories(state, code);
-    if (code) return fail(error, "cannot create " + state + ": " + code.message());
-    for (const char* entry : kDeviceEntries) {
-        fs::path from = fs::path(device) / entry;
-        if (!fs::exists(from)) continue;
-        fs::copy(from, fs::path(state) / entry, fs::copy_options::recursive, code);
-        if (code) return fail(error, "cannot copy " + from.string() + ": " + code.message());
+    if (!copyState(device, state, error)) {
+        // Nothing half made is left: an empty folder given stays an empty
+        // folder, and the next run starts as this one did.
+        fs::remove_all(state, code);
+        if (existed) fs::create_directory(state, code);
+        return false;
     }
-    for (const char* folder : kFlashFolders) fs::create_directories(fs::path(state) / folder, code);
-    std::ofstream mark((fs::path(state) / kStateMark).string());
-    mark << "state folder of torvane emu, copied from " << fs::absolute(device).string() << "\n";
-    if (!mark) return fail(error, "cannot write in " + state);
     *created = true;
     return true;
 }

@@ -22,6 +22,10 @@
 
 namespace emudevice {
 
+// The folder of the controllers' scheme files and version file, below a
+// device tree's root (the library's "/mnt/mtd/code/config_file").
+extern const char kSchemeFolder[];
+
 // The folder of the sample device `device`: a path to a folder, or the name
 // of a sample device found beside the executable `exe` (installed) or in the
 // source tree. False with the reason in *error.

@@ -34,9 +34,24 @@ const char kJson[] = "application/json";
 // Lines of the ISP call log a logs request shows at most.
 const int kMaxLogCount = 1000;
 
-void answer(httplib::Response& res, int status, const json& body) {
+// Said in an answer whose texts held bytes that are not UTF-8.
+const char kNotUtf8[] = "bytes that are not UTF-8 (from the device's files) are shown as U+FFFD";
+
+// A text of the device's files (the style, a detail text, a finding that
+// quotes one) may hold bytes that are not UTF-8, which JSON cannot carry:
+// each is then replaced by U+FFFD and the answer says so in "notUtf8".
+void answer(httplib::Response& res, int status, json body) {
+    std::string text;
+    try {
+        text = body.dump();
+    } catch (const json::type_error& e) {
+        const int kInvalidUtf8 = 316;   // nlohmann's error for such a byte
+        if (e.id != kInvalidUtf8) throw;
+        body["notUtf8"] = kNotUtf8;
+        text = body.dump(-1, ' ', false, json::error_handler_t::replace);
+    }
     res.status = status;
-    res.set_content(body.dump(), kJson);
+    res.set_content(text, kJson);
 }
 
 // The outcome of reading a request: ok, or the 4xx status and its reason.
@@ -53,7 +68,7 @@ Check bad(const std::string& error, int status = 400) {
     return c;
 }
 
-void refuse(httplib::Response& res, const Check& c) { answer(res, c.status, {{"error", c.error}}); }
+void refuse(httplib::Response& res, const Check& c) { answerError(res, c.status, c.error); }
 
 // A whole decimal number of 32 bits, as text: an optional "-" and digits,
 // nothing before or after them (no blank, no "+", no NUL in the text).
@@ -371,8 +386,15 @@ json variantJson(WebCamera& camera) {
                           {"value", detailValueJson(variant.fields[i].own)},
                           {"choices", choices}});
     }
+    const VariantFlash& flash = camera.flash();
+    json flashBody = {{"folder", camera.shown(flash.folder)},
+                      {"variant", flash.variant},
+                      {"fresh", flash.fresh},
+                      {"store", camera.shown(flash.store)},
+                      {"kept", flash.kept}};
+    if (!camera.flashError().empty()) flashBody["error"] = camera.flashError();
     json body = {{"file", camera.shown(camera.root() + kModuleConfigFile)}, {"detail", variant.detail}, {"fields", fields},
-                 {"restarts", camera.restarts()}};
+                 {"restarts", camera.restarts()}, {"flash", flashBody}};
     if (!variant.error.empty()) body["error"] = variant.error;
     return body;
 }
@@ -404,6 +426,10 @@ Check variantDetail(const json& body, const WebVariant& variant, std::string& de
 }
 
 }  // namespace
+
+void answerError(httplib::Response& res, int status, const std::string& error) {
+    answer(res, status, {{"error", error}});
+}
 
 void addWebApiRoutes(httplib::Server& server, WebCamera& camera) {
     WebCamera* cam = &camera;

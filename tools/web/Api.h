@@ -34,14 +34,22 @@
 #define TORVANE_TOOLS_WEB_API_H
 
 #include <cstddef>
+#include <string>
 
 namespace httplib {
 class Server;
+struct Response;
 }
 class WebCamera;
 
 // The largest request body the server reads; a larger one is refused (413).
 const size_t kWebBodyLimit = 64 * 1024;
+
+// Answers {"error": error} with status. Every JSON answer of the server is
+// valid JSON: a text with bytes that are not UTF-8 (a request's path, a
+// device file's text) has them replaced by U+FFFD, and the answer says so in
+// "notUtf8".
+void answerError(httplib::Response& res, int status, const std::string& error);
 
 // Adds the routes above (all but /api/events) to server.
 void addWebApiRoutes(httplib::Server& server, WebCamera& camera);

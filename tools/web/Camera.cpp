@@ -24,11 +24,33 @@ WebCamera::~WebCamera() { stop(); }
 bool WebCamera::start(std::string* error) {
     std::lock_guard<std::mutex> hold(m_lock);
     m_out.str("");
-    bool ok = m_session.start() && !m_session.channels().empty();
+    bool ok = powerOn();
     if (!ok) *error = m_out.str().empty() ? "the camera did not start" : m_out.str();
     if (ok) readInForce();
     if (ok && m_firstDetail.empty() && !m_inForce.inputs.empty()) m_firstDetail = m_inForce.inputs[0].detail;
     return ok;
+}
+
+bool WebCamera::readMachineInfo(MachineInfo& info, std::string* error) const {
+    const std::string path = m_root + kMachineInfoFile;
+    if (SystemInfoParser::parseMachineInfo(path, info)) return true;
+    *error = shown(path) + ": cannot read machine information";
+    return false;
+}
+
+// Starts every channel on the flash of the variant the module configuration
+// names; a flash that cannot be changed is said, and the camera starts on
+// the one there is.
+bool WebCamera::powerOn() {
+    MachineInfo info;
+    std::string detail;
+    m_flashError.clear();
+    if (readMachineInfo(info, &m_flashError) &&
+        readModuleDetail(m_root + kModuleConfigFile, info.getHardwareModel(), info.getHardwareCode(), detail,
+                         &m_flashError))
+        useVariantFlash(m_root, detail, m_flash, &m_flashError);
+    if (!m_flashError.empty()) log("the flash of the variant in force is not used: " + m_flashError);
+    return m_session.start() && !m_session.channels().empty();
 }
 
 std::vector<StyleChannel> WebCamera::styleChannels() {
@@ -71,13 +93,18 @@ bool WebCamera::restartOn(StyleDocuments documents, const std::string& why) {
     m_refused.clear();
     ++m_nRestarts;
     m_out.str("");
-    bool ok = m_session.restart() && !m_session.channels().empty();
+    m_session.stop();
+    const std::string variantBefore = m_flash.variant;
+    bool ok = powerOn();
     std::string lines = m_out.str();
     m_out.str("");
     // A new machine information can give a channel other documents.
     if (ok && !(styleChannels() == m_inForce.channels)) readInForce();
+    const std::string files = m_flash.variant == variantBefore ? "scheme files kept"
+                              : m_flash.fresh ? "a new flash for " + m_flash.variant + " (its factory values)"
+                                              : "the flash of " + m_flash.variant + " back";
     log("restart " + std::to_string(m_nRestarts) + " (" + why + "): " +
-        (ok ? "uinit and init of every channel, scheme files kept" : "the camera did not start: " + lines));
+        (ok ? "uinit and init of every channel, " + files : "the camera did not start: " + lines));
     changed();
     return ok;
 }
@@ -93,11 +120,7 @@ bool WebCamera::restartAsVariant(const std::string& detail, std::vector<WebFindi
         return false;
     }
     MachineInfo info;
-    const std::string infoPath = m_root + kMachineInfoFile;
-    if (!SystemInfoParser::parseMachineInfo(infoPath, info)) {
-        *error = infoPath + ": cannot read machine information";
-        return false;
-    }
+    if (!readMachineInfo(info, error)) return false;
     if (!writeModuleDetail(m_root + kModuleConfigFile, info.getHardwareModel(), info.getHardwareCode(), detail,
                            error))
         return false;

@@ -10,7 +10,8 @@
 // written by the variant panel) is checked first: when the files are usable
 // the camera restarts on them (the session's restart: uinit of every
 // channel, ISP power cycle, init; the scheme files stay), otherwise it runs
-// on as it was and the change's findings are kept for the page.
+// on as it was and the change's findings are kept for the page. Each start
+// runs on the flash of the module variant in force (VariantFlash).
 #ifndef TORVANE_TOOLS_WEB_CAMERA_H
 #define TORVANE_TOOLS_WEB_CAMERA_H
 
@@ -22,6 +23,7 @@
 
 #include "camera/Session.h"
 #include "web/StyleDocuments.h"
+#include "web/VariantFlash.h"
 
 class WebCamera {
 public:
@@ -83,6 +85,12 @@ public:
     // nothing written, when it is not usable or cannot be written.
     bool restartAsVariant(const std::string& detail, std::vector<WebFinding>* findings, std::string* error);
 
+    // The flash in use (VariantFlash): each variant of the module keeps
+    // its own scheme files below root, chosen at every start by the module
+    // configuration's detail text; and why it could not be changed, if so.
+    const VariantFlash& flash() const { return m_flash; }
+    const std::string& flashError() const { return m_flashError; }
+
     // Reads the device files again and restarts when they changed and are
     // usable (see above). Takes the lock itself; the watch's handler.
     // Returns the files to watch.
@@ -114,6 +122,9 @@ private:
     bool restartOn(StyleDocuments documents, const std::string& why);
     std::vector<StyleChannel> styleChannels();
     void readInForce();
+    bool powerOn();
+    // The machine information below root; false with the reason.
+    bool readMachineInfo(MachineInfo& info, std::string* error) const;
 
     std::mutex m_lock;
     std::ostringstream m_out;   // the session's lines, read by command()
@@ -128,6 +139,8 @@ private:
     unsigned m_nRestarts = 0;
     bool m_bWatching = false;
     std::string m_firstDetail;
+    VariantFlash m_flash;
+    std::string m_flashError;
 };
 
 #endif

@@ -8,7 +8,6 @@
 #include <chrono>
 
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 
 #include "web/Api.h"
 #include "web/Assets.h"
@@ -22,11 +21,6 @@ const size_t kWorkers = 16;
 // A client that sends or reads nothing for this long is dropped.
 const time_t kTimeoutSeconds = 5;
 const time_t kKeepAliveSeconds = 2;
-
-void refuse(httplib::Response& res, int status, const std::string& error) {
-    res.status = status;
-    res.set_content(nlohmann::json{{"error", error}}.dump(), "application/json");
-}
 
 bool isWrite(const httplib::Request& req) { return req.method != "GET" && req.method != "HEAD"; }
 
@@ -56,12 +50,12 @@ WebServer::WebServer(WebCamera& camera)
         bool hasBody = req.get_header_value("Transfer-Encoding") == "chunked" ||
                        (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
         if (hasBody && type.compare(0, 16, "application/json") != 0) {
-            refuse(res, 415, "the body must be JSON (Content-Type: application/json)");
+            answerError(res, 415, "the body must be JSON (Content-Type: application/json)");
             return httplib::Server::HandlerResponse::Handled;
         }
         std::string origin = req.get_header_value("Origin");
         if (!origin.empty() && origin != "http://" + req.get_header_value("Host")) {
-            refuse(res, 403, "a change from another site (" + origin + ") is refused");
+            answerError(res, 403, "a change from another site (" + origin + ") is refused");
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
@@ -80,10 +74,10 @@ WebServer::WebServer(WebCamera& camera)
     s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req,
                                                                 httplib::Response& res) {
         if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        if (res.status == 404) refuse(res, 404, "no route " + req.method + " " + req.path);
+        if (res.status == 404) answerError(res, 404, "no route " + req.method + " " + req.path);
         else if (res.status == 413)
-            refuse(res, 413, "the body is larger than " + std::to_string(kWebBodyLimit) + " bytes");
-        else refuse(res, res.status, "HTTP status " + std::to_string(res.status));
+            answerError(res, 413, "the body is larger than " + std::to_string(kWebBodyLimit) + " bytes");
+        else answerError(res, res.status, "HTTP status " + std::to_string(res.status));
         return httplib::Server::HandlerResponse::Handled;
     }));
     s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
@@ -94,7 +88,7 @@ WebServer::WebServer(WebCamera& camera)
             what += std::string(": ") + e.what();
         } catch (...) {
         }
-        refuse(res, 500, what);
+        answerError(res, 500, what);
     });
 }
 

@@ -109,7 +109,9 @@ void addWebCommand(CLI::App& app) {
         "its file and line. A burst of writes gives one restart.\n"
         "The variant panel offers, for each detail field the diversity rules test, the values they\n"
         "test: a choice is checked the same way, written into the state folder's module\n"
-        "configuration (never into the sample device) and the camera restarts as that variant.");
+        "configuration (never into the sample device) and the camera restarts as that variant, on a\n"
+        "flash of its own: each variant keeps its scheme files (mnt/mtd/torvane-variants in the state\n"
+        "folder while another runs), and one new to the camera starts on its factory values.");
     web->callback([]() {
         int status = runWeb(options);
         if (status != 0) throw CLI::RuntimeError(status);

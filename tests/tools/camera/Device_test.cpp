@@ -1,6 +1,8 @@
 // The emulator's sample devices and state folder: a broken or incomplete
 // device is refused with the file at fault named, the state folder is made
 // once and kept, and only a marked state folder is ever removed.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -111,6 +113,59 @@ TEST_F(EmuDeviceTest, TheStateFolderIsMadeOnceAndRemovedOnlyWhenMarked) {
     EXPECT_FALSE(emudevice::prepareState(kSamples + "/camera", "/tmp/work/mine", true, &created, &error));
     EXPECT_NE(std::string::npos, error.find("is not a state folder")) << error;
     EXPECT_EQ("keep", testfs::readFile("/tmp/work/mine/notes.txt"));
+}
+
+// A device file that is not a regular file (a FIFO put at a document's
+// name) stops the copy at once, naming that file; nothing half made is left,
+// so the next run, once the file is put right, makes the state folder.
+TEST_F(EmuDeviceTest, AFileThatCannotBeCopiedIsNamedAndNoHalfMadeStateIsLeft) {
+    const std::string diversity = "/tmp/dev/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml";
+    struct Case {
+        const char* what;
+        std::string fifo;         // made a FIFO
+        bool stateWasEmpty;       // the state folder given exists, empty
+        std::string error;        // the start of the reason
+    };
+    const Case cases[] = {
+        {"the diversity document", diversity, false, "cannot copy " + diversity + ": not a regular file"},
+        {"the diversity document, into an empty folder", diversity, true, "cannot copy "},
+        {"the ISP configuration", "/tmp/dev/isp.conf", false, "/tmp/dev/isp.conf: not a regular file"},
+        {"host.ini", "/tmp/dev/host.ini", false, "/tmp/dev/host.ini: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string device = copyOfCamera();
+        const std::string kept = testfs::exists(c.fifo) ? testfs::readFile(c.fifo) : "";
+        fs::remove(c.fifo);
+        ASSERT_EQ(0, mkfifo(c.fifo.c_str(), 0600));
+        fs::remove_all("/tmp/state");
+        if (c.stateWasEmpty) fs::create_directory("/tmp/state");
+        bool created = true;
+        std::string error;
+        EXPECT_FALSE(emudevice::prepareState(device, "/tmp/state", false, &created, &error));
+        EXPECT_FALSE(created);
+        EXPECT_EQ(0u, error.find(c.error)) << error;
+        EXPECT_EQ(std::string::npos, error.find(device + "/hd1:")) << error;
+        EXPECT_EQ(c.stateWasEmpty, fs::exists("/tmp/state"));
+        EXPECT_TRUE(!c.stateWasEmpty || fs::is_empty("/tmp/state"));
+        // Put right, the next run makes the state folder.
+        fs::remove(c.fifo);
+        if (!kept.empty()) testfs::writeFile(c.fifo, kept);
+        EXPECT_TRUE(emudevice::prepareState(device, "/tmp/state", false, &created, &error)) << error;
+        EXPECT_TRUE(created);
+        EXPECT_TRUE(emudevice::check("/tmp/state", &error)) << error;
+    }
+    // A link that leads back up the tree stops the copy, named, instead of
+    // copying without end.
+    std::string device = copyOfCamera();
+    fs::create_directory_symlink("..", device + "/hd1/moduleConfig/loop");
+    fs::remove_all("/tmp/state");
+    bool created = true;
+    std::string error;
+    EXPECT_FALSE(emudevice::prepareState(device, "/tmp/state", false, &created, &error));
+    EXPECT_EQ(0u, error.find("cannot copy " + device + "/hd1/moduleConfig/loop/")) << error;
+    EXPECT_NE(std::string::npos, error.find("a loop of links")) << error;
+    EXPECT_FALSE(fs::exists("/tmp/state"));
 }
 
 TEST_F(EmuDeviceTest, DevicesAreFoundByNameOrFolder) {

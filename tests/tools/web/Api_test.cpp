@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "WebApiTest.h"
+#include "files/StyleCheck.h"
 #include "ispsim.h"
 #include "platform/ia_ioctrl.h"
 
@@ -195,6 +196,46 @@ TEST_F(WebApiTest, BadRequestsAreRefusedAndChangeNothing) {
     EXPECT_EQ(1, values["mode"]);
     EXPECT_EQ(0, get("/api/world")["dayNight"][0]["state"]);
     EXPECT_EQ(styleBefore, get("/api/style")["style"].get<std::string>());
+}
+
+// Bytes that are not UTF-8 (Latin-1 here) in a device file's text, or in a
+// request's path: every answer is valid JSON all the same, each such byte
+// shown as U+FFFD, and the answer says so; nothing answers 5xx.
+TEST_F(WebApiTest, BytesThatAreNotUtf8AreReplacedAndSaidSo) {
+    startOn("camera", false, [] {
+        const char* style = "/hd1/moduleConfig/sensorConfig/style/Style.xml";
+        std::string text = testfs::readFile(style);
+        text.replace(text.find("name=\"brightness\""), 17, "name=\"Helligkeit\xe4 der Szene\"");
+        testfs::writeFile(style, text);
+        std::string module = testfs::readFile(kModuleConfigFile);
+        module.replace(module.find("(sensor_num=1)"), 14, "(sensor_num=1)(owner=M\xfcller)");
+        testfs::writeFile(kModuleConfigFile, module);
+    });
+    struct Case {
+        const char* path;
+        const char* field;    // the text that holds the replaced bytes
+        const char* shown;    // what it holds then
+        int status;
+    };
+    const Case cases[] = {
+        {"/api/style", "style", "name=\"Helligkeit\xef\xbf\xbd", 200},
+        {"/api/variant", "detail", "(owner=M\xef\xbf\xbdller)", 200},
+        {"/api/values?keys=%E4", "error", "key \"\xef\xbf\xbd\" is not a number", 400},
+        {"/api/no%FCroute", "error", "no route GET /api/no\xef\xbf\xbdroute", 404},
+    };
+    for (const Case& c : cases) {
+        httplib::Result res = client_->Get(c.path);
+        ASSERT_TRUE(res) << c.path;
+        EXPECT_EQ(c.status, res->status) << c.path << ": " << res->body;
+        json reply = json::parse(res->body, nullptr, false);
+        ASSERT_TRUE(reply.is_object()) << c.path << ": " << res->body;
+        EXPECT_NE(std::string::npos, reply.value(c.field, std::string()).find(c.shown)) << c.path << ": " << res->body;
+        EXPECT_NE(std::string::npos, reply.value("notUtf8", std::string()).find("U+FFFD")) << c.path;
+    }
+    // An answer without such bytes says nothing of them.
+    EXPECT_FALSE(get("/api/world").contains("notUtf8"));
+    EXPECT_EQ(200, client_->Get("/api/findings")->status) << client_->Get("/api/findings")->body;
+    EXPECT_EQ(200, client_->Get("/api/logs")->status);
 }
 
 // A change from another site's page is refused before it reaches a route.

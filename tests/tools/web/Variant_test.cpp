@@ -85,7 +85,10 @@ TEST_F(WebVariantTest, AChoiceRestartsTheCameraAsThatVariant) {
         std::string style = get("/api/style")["style"];
         EXPECT_NE(std::string::npos, style.find(c.present)) << c.body;
         EXPECT_EQ(std::string::npos, style.find(c.absent)) << c.body;
-        EXPECT_EQ(61, value(34)) << c.body;   // the scheme files stay
+        // Each variant is new here: it starts on a flash of its own, with
+        // its own factory values (EachVariantKeepsItsOwnFlash follows a
+        // return).
+        EXPECT_EQ(50, value(34)) << c.body;
     }
     // The choice that is in force already restarts nothing.
     json same = post("/api/variant", R"({"field": "lens", "value": "motor"})");
@@ -132,6 +135,50 @@ TEST_F(WebVariantTest, BadChoicesAreRefusedAndChangeNothing) {
     EXPECT_EQ(moduleBefore, testfs::readFile(kModuleConfigFile));
     EXPECT_EQ(styleBefore, get("/api/style")["style"].get<std::string>());
     EXPECT_EQ(0, get("/api/variant")["restarts"]);
+}
+
+// Each variant keeps its own flash: a variant new to the camera starts on
+// its own factory values, with nothing in the error log about the previous
+// variant's scheme files; coming back to a variant brings its files back;
+// the variant panel names the flash in use and those kept aside.
+TEST_F(WebVariantTest, EachVariantKeepsItsOwnFlash) {
+    startOn("camera");
+    const std::string first = get("/api/variant")["detail"];
+    const std::string fixed = "(max_scheme=4)(isInfrared=1)(lens=fixed)(sensor_num=1)";
+    post("/api/values", R"({"values": {"34": 61}})");
+    post("/api/flush", "{}");
+    json flash = get("/api/variant")["flash"];
+    EXPECT_EQ("/mnt/mtd/code/config_file", flash["folder"]);
+    EXPECT_EQ(first, flash["variant"]);
+    EXPECT_EQ(json::array(), flash["kept"]);
+    struct Step {
+        const char* value;        // of the field lens
+        const std::string* variant;
+        bool fresh;
+        int brightness;           // in force after the restart
+        json kept;
+        int setAndSave;           // 0: nothing
+    };
+    const Step steps[] = {
+        {"fixed", &fixed, true, 50, {first}, 40},
+        {"motor", &first, false, 61, {fixed}, 0},
+        {"fixed", &fixed, false, 40, {first}, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string("lens=") + step.value);
+        json reply = post("/api/variant", std::string(R"({"field": "lens", "value": ")") + step.value + "\"}");
+        EXPECT_EQ(*step.variant, reply["flash"]["variant"]) << reply.dump();
+        EXPECT_EQ(step.fresh, reply["flash"]["fresh"]);
+        EXPECT_EQ(step.kept, reply["flash"]["kept"]);
+        EXPECT_EQ(step.brightness, value(34));
+        std::string errlog = get("/api/logs")["errlog"];
+        EXPECT_EQ(std::string::npos, errlog.find("keyValFromFile")) << errlog;
+        if (step.setAndSave == 0) continue;
+        post("/api/values", R"({"values": {"34": )" + std::to_string(step.setAndSave) + "}}");
+        post("/api/flush", "{}");
+    }
+    // The files of the variant not in force wait below the flash.
+    EXPECT_TRUE(testfs::exists("/mnt/mtd/torvane-variants/" + first + "/sensor0.cfg"));
 }
 
 // With the watch on, the variant's own write is seen and checked, and

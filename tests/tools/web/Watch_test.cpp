@@ -134,6 +134,47 @@ TEST_F(WebWatchTest, AFifoAtADocumentsNameIsRefusedWithoutWaiting) {
     testfs::removeFile(kStyle);   // the fixture's next device is copied onto a regular file
 }
 
+// An edit of the module configuration's detail text, by hand, is a restart
+// as another variant too: on that variant's own flash, not on the scheme
+// files of the one before.
+TEST_F(WebWatchTest, AnEditOfTheDetailTextRestartsOnThatVariantsFlash) {
+    startOn("camera", true);
+    post("/api/values", R"({"values": {"34": 61}})");
+    post("/api/flush", "{}");
+    replaceIn(kModuleConfigFile, "(lens=motor)", "(lens=fixed)");
+    ASSERT_TRUE(waitFor([](const json& f) { return f["restarts"] == 1; })) << findings().dump();
+    json flash = get("/api/variant")["flash"];
+    EXPECT_EQ("(max_scheme=4)(isInfrared=1)(lens=fixed)(sensor_num=1)", flash["variant"]);
+    EXPECT_EQ(true, flash["fresh"]);
+    EXPECT_EQ(50, value(34));
+    EXPECT_EQ(std::string::npos, get("/api/logs")["errlog"].get<std::string>().find("keyValFromFile"));
+}
+
+// An edit with bytes that are not UTF-8 (a label followed by Latin-1 bytes):
+// whether the change is used or refused, the page's routes answer valid
+// JSON, never 5xx, and a style in force that holds such bytes says so.
+TEST_F(WebWatchTest, AnEditWithBytesThatAreNotUtf8NeverAnswers5xx) {
+    startOn("camera", true);
+    replaceIn(kStyle, "name=\"brightness\"", "name=\"Helligkeit\xe4 der Szene\"");
+    ASSERT_TRUE(waitForChecks(1)) << findings().dump();
+    for (const char* path : {"/api/style", "/api/findings", "/api/variant", "/api/logs"}) {
+        httplib::Result res = client_->Get(path);
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(200, res->status) << path << ": " << res->body;
+        EXPECT_TRUE(json::parse(res->body, nullptr, false).is_object()) << path << ": " << res->body;
+    }
+    json f = findings();
+    json style = get("/api/style");
+    if (f["restarts"] == 1) {
+        EXPECT_NE(std::string::npos, style["style"].get<std::string>().find("Helligkeit\xef\xbf\xbd"));
+        EXPECT_TRUE(style.contains("notUtf8")) << style.dump();
+    } else {
+        ASSERT_FALSE(f["refused"].empty()) << f.dump();
+        EXPECT_EQ(kStyle, f["refused"][0]["file"]);
+        EXPECT_FALSE(style.contains("notUtf8"));
+    }
+}
+
 // Three writes in a row, each different (an editor's save): one check, one
 // restart. A fourth write of the same text afterwards is checked on its own
 // and restarts nothing, so every event of the burst had been seen by then.

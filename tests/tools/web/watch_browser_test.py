@@ -10,7 +10,11 @@ chromedriver) on the camera sample device, as a style author uses it:
   - choosing a value in the variant panel restarts the camera as that
     variant: the state folder's module configuration holds it, the sample
     device is not written, and the page shows that variant's tabs and
-    controls;
+    controls, and the panel names the flash in use (the variant's own, new at
+    its first start) and the one kept aside;
+  - a save with bytes that are not UTF-8 never leaves the page blank after a
+    reload: used, the page says such bytes are shown as U+FFFD (until the file
+    is put right); refused, the finding names the file;
   - every usable change gave exactly one restart.
 
   watch_browser_test.py --tool PATH/torvane --work DIR --source DIR [--screenshot FILE]
@@ -36,13 +40,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import webtest  # noqa: E402
 
 try:
-    from selenium.common.exceptions import StaleElementReferenceException
     from selenium.webdriver.common.by import By
-    from selenium.webdriver.support.ui import Select, WebDriverWait
+    from selenium.webdriver.support.ui import Select
 except ImportError:
     sys.exit("watch browser test: python3-selenium is missing; scripts/deps check installs it")
 
-WAIT = 20  # seconds for the page to show what the camera did
 STYLE = "hd1/moduleConfig/sensorConfig/style/Style.xml"
 MODULE = "hd1/moduleConfig/moduleConfig.xml"
 
@@ -52,36 +54,17 @@ class Camera(webtest.WebCommand):
 
     def __init__(self, tool, device, work):
         # Named as a relative folder, the page shows the files' paths so.
-        self.state = os.path.join(work, "state")
         super().__init__("watch browser test",
                          [os.path.abspath(tool), "web", "--device", device, "--state", "state", "--fresh",
                           "--port", "0", "--speed", "20", "--watch"],
-                         os.path.join(work, "torvane-web.log"), cwd=work)
-
-    def read(self, name):
-        with open(os.path.join(self.state, name), encoding="utf-8") as f:
-            return f.read()
-
-    def save(self, name, text):
-        """As an editor saves: the new text written aside, then renamed over the file."""
-        path = os.path.join(self.state, name)
-        aside = path + ".saving"
-        with open(aside, "w", encoding="utf-8") as f:
-            f.write(text)
-        os.replace(aside, path)
+                         os.path.join(work, "torvane-web.log"), cwd=work, state=os.path.join(work, "state"))
 
 
 def browser(private):
     return webtest.browser(private, os.path.join(private, "chromedriver.log"), "watch browser test")
 
 
-def wait_for(page, what, condition):
-    try:
-        # An element read while the page redraws may be gone: looked at again.
-        return WebDriverWait(page, WAIT, poll_frequency=0.05,
-                             ignored_exceptions=[StaleElementReferenceException]).until(lambda _: condition())
-    except Exception:
-        raise AssertionError(f"the page did not show {what} within {WAIT} s")
+wait_for = webtest.wait_for
 
 
 def tab_named(page, name):
@@ -159,6 +142,11 @@ def check_variant(page, camera, sample_module, sample_text):
     # The panel is drawn again after the tabs: chosen from once it shows the variant.
     wait_for(page, "the variant panel of the fixed lens",
              lambda: "(lens=fixed)" in page.find_element(By.ID, "variant-detail").text)
+    # Its own flash, new, and the first variant's kept aside.
+    flash = page.find_element(By.ID, "variant-flash").text
+    assert "/mnt/mtd/code/config_file, that of (max_scheme=4)(isInfrared=1)(lens=fixed)(sensor_num=1) " \
+           "(new at its first start" in flash, flash
+    assert "kept aside in state/mnt/mtd/torvane-variants: (max_scheme=4)(isInfrared=1)(lens=motor)" in flash, flash
     Select(page.find_element(By.ID, "variant-isInfrared")).select_by_value("0")
     wait_for(page, "the variant without infrared lamps", lambda: not page.find_elements(By.ID, "row-160"))
     assert page.find_elements(By.ID, "row-170"), "the white light's controls are missing"
@@ -167,6 +155,35 @@ def check_variant(page, camera, sample_module, sample_text):
              lambda: "(isInfrared=0)" in page.find_element(By.ID, "variant-detail").text)
     with open(sample_module, encoding="utf-8") as f:
         assert f.read() == sample_text, "the sample device was written"
+
+
+def check_not_utf8(page, camera):
+    """A save whose label is followed by Latin-1 bytes: after a reload the
+    page is drawn, never blank; used, the page says that such bytes are shown
+    as U+FFFD; refused, the finding names the file. Returns the restarts it
+    made (the edit's and putting the file back)."""
+    before = camera.api("/api/findings")
+    good = camera.read(STYLE)
+    bad = good.encode("utf-8").replace(b'name="brightness"', b'name="Helligkeit\xe4 der Szene"')
+    assert bad != good.encode("utf-8"), "the style has no brightness label"
+    camera.save(STYLE, bad)
+    wait_for(page, "the check of the edit", lambda: camera.api("/api/findings")["checks"] > before["checks"])
+    page.refresh()
+    wait_for(page, "the tabs after a reload", lambda: tab_named(page, "Image") is not None)
+    after = camera.api("/api/findings")
+    if after["restarts"] > before["restarts"]:
+        wait_for(page, "the notice of bytes that are not UTF-8",
+                 lambda: "U+FFFD" in page.find_element(By.ID, "notice").text)
+        assert any(t.startswith("Helligkeit\ufffd") for t in texts(page, "#row-34 label")), texts(page, "#row-34 label")
+    else:
+        wait_for(page, "the refused finding", lambda: page.find_element(By.ID, "findings-refused").is_displayed())
+        assert any(STYLE in t for t in texts(page, "#refused-list li")), texts(page, "#refused-list li")
+    camera.save(STYLE, good)
+    wait_for(page, "the check of the style put back",
+             lambda: camera.api("/api/findings")["checks"] > after["checks"])
+    if after["restarts"] > before["restarts"]:
+        wait_for(page, "the notice gone with the bytes", lambda: not page.find_element(By.ID, "notice").is_displayed())
+    return camera.api("/api/findings")["restarts"] - before["restarts"]
 
 
 def main():
@@ -187,6 +204,7 @@ def main():
     private = tempfile.mkdtemp(prefix="tvw")
     camera = Camera(args.tool, args.device, work)
     page = None
+    usable = 3
     try:
         page = browser(private)
         page.get(camera.url)
@@ -200,15 +218,16 @@ def main():
         check_variant(page, camera, sample_module, sample_text)
         findings = camera.api("/api/findings")
         assert findings["restarts"] == 3, f"{findings['restarts']} restarts for 3 usable changes"
+        usable = 3 + check_not_utf8(page, camera)
         print(f"watch browser test on {args.device}: redraw on the tab shown, findings link, broken edit, "
-              f"variants, {findings['restarts']} restarts: ok")
+              f"variants and their flash, {findings['restarts']} restarts, bytes that are not UTF-8: ok")
     finally:
         if page is not None:
             page.quit()
         shutil.rmtree(private, ignore_errors=True)
         log = camera.stop()
     restarts = len(re.findall(r"\[web\] restart \d+ ", log))
-    assert restarts == 3, f"the log shows {restarts} restarts:\n{log}"
+    assert restarts == usable, f"the log shows {restarts} restarts for {usable} usable changes:\n{log}"
 
 
 if __name__ == "__main__":

@@ -14,7 +14,20 @@ async function api(path, body) {
   let data = {};
   try { data = await res.json(); } catch (e) { data = { error: "HTTP " + res.status }; }
   data.httpStatus = res.status;
+  notice(path.split("?")[0], data.notUtf8);
   return data;
+}
+
+// What the server said of a route's last answer whose texts it had to mend
+// (bytes that are not UTF-8 in the device's files), shown above the page
+// until that route answers without it.
+const notices = new Map();
+function notice(route, text) {
+  if (text) notices.set(route, text);
+  else if (!notices.delete(route)) return;
+  const box = $("notice");
+  box.textContent = Array.from(notices, ([r, t]) => r + ": " + t).join("; ");
+  box.hidden = notices.size === 0;
 }
 
 function say(element, text, isError) {
@@ -73,6 +86,7 @@ function drawControl(e, box) {
   const cell = document.createElement("span");
   const input = makeInput(e);
   input.id = "key-" + key;
+  label.htmlFor = input.id;
   input.dataset.key = key;
   cell.appendChild(input);
   const shown = document.createElement("span");
@@ -82,6 +96,7 @@ function drawControl(e, box) {
   restore.className = "restore";
   restore.textContent = "↺";
   restore.title = "restore: send the cached value of this key again";
+  restore.setAttribute("aria-label", "restore " + labelOf(e));
   restore.onclick = () => act("/api/restore", { key: Number(key) });
   const link = document.createElement("span");
   link.className = "link";
@@ -132,9 +147,13 @@ function drawStyle(text) {
     button.textContent = tab.getAttribute("name") || tab.getAttribute("key") || tab.nodeName;
     button.id = "tab-" + n;
     button.dataset.key = tab.getAttribute("key") || "";
+    button.setAttribute("role", "tab");
+    button.setAttribute("aria-controls", "tabbox-" + n);
     const box = document.createElement("div");
     box.className = "tab";
     box.id = "tabbox-" + n;
+    box.setAttribute("role", "tabpanel");
+    box.setAttribute("aria-labelledby", button.id);
     box.dataset.key = tab.getAttribute("key") || "";
     if (isParameter(tab)) drawControl(tab, box);
     for (const e of tab.querySelectorAll("*")) if (isParameter(e)) drawControl(e, box);
@@ -149,11 +168,27 @@ function drawStyle(text) {
   showTab(same >= 0 ? same : Math.max(0, Math.min(page.tab, tabElements.length - 1)));
 }
 
+// The tabs by keyboard, as a tab list is used: the arrow keys move to the
+// tab before or after (round the ends), Home and End to the first and last.
+function tabKey(event) {
+  const buttons = Array.from(document.querySelectorAll("#tabs button"));
+  const at = buttons.indexOf(document.activeElement);
+  const to = { ArrowRight: at + 1, ArrowLeft: at - 1, Home: 0, End: buttons.length - 1 }[event.key];
+  if (at < 0 || to === undefined) return;
+  event.preventDefault();
+  const n = (to + buttons.length) % buttons.length;
+  showTab(n);
+  buttons[n].focus();
+}
+
 function showTab(n) {
   page.tab = n;
   const box = $("tabbox-" + n);
   page.tabKey = box ? box.dataset.key : null;
-  document.querySelectorAll("#tabs button").forEach((b, i) => b.classList.toggle("active", i === n));
+  document.querySelectorAll("#tabs button").forEach((b, i) => {
+    b.classList.toggle("active", i === n);
+    b.setAttribute("aria-selected", String(i === n));
+  });
   document.querySelectorAll("#controls .tab").forEach((b, i) => { b.hidden = i !== n; });
 }
 
@@ -323,6 +358,11 @@ async function loadVariant() {
     label.appendChild(select);
     box.appendChild(label);
   }
+  const flash = reply.flash;
+  $("variant-flash").textContent = !flash ? "" : "Flash in use: " + flash.folder + ", that of " +
+    (flash.variant || "this variant") + (flash.fresh ? " (new at its first start: its factory values)" : "") +
+    (flash.kept.length ? "; kept aside in " + flash.store + ": " + flash.kept.join(", ") : "") +
+    (flash.error ? "; not changed: " + flash.error : "");
 }
 
 async function chooseVariant(name, value) {
@@ -442,6 +482,7 @@ async function start() {
     times: Number($("fail-times").value) } });
   $("fail-clear").onclick = () => world({ fail: "clear" });
   $("logs-refresh").onclick = loadLogs;
+  $("tabs").onkeydown = tabKey;
 
   await loadChannel();
   listen();
