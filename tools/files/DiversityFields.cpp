@@ -55,6 +55,22 @@ void addOnce(std::vector<std::string>& values, const std::string& value) {
 
 }  // namespace
 
+DetailLookup lookUpDetailField(const std::string& detail, const std::string& name) {
+    DetailLookup lookup;
+    const DetailValue value = readField(detail, name);
+    if (!value || name.empty()) return lookup;
+    lookup.found = true;
+    lookup.value = *value;
+    const size_t at = detail.find(name);
+    const size_t open = detail.rfind('(', at);
+    const size_t begin = open == std::string::npos ? 0 : open;
+    const size_t close = detail.find(')', at);
+    lookup.group = detail.substr(begin, close == std::string::npos ? std::string::npos : close + 1 - begin);
+    const size_t nameStart = open == std::string::npos ? 0 : 1;
+    lookup.field = lookup.group.substr(nameStart, lookup.group.find('=') - nameStart);
+    return lookup;
+}
+
 std::vector<DetailValue> DiversityField::choices() const {
     std::vector<DetailValue> values(tested.begin(), tested.end());
     if (!own || std::find(tested.begin(), tested.end(), *own) == tested.end()) values.push_back(own);

@@ -40,6 +40,17 @@ struct DiversityField {
 bool addDiversityFields(const std::string& path, const std::string& text, const std::string& detail, std::vector<DiversityField>& fields,
                         std::string* error);
 
+// Where the library's look-up of field `name` in detail text `detail` lands:
+// the first occurrence of the name as plain text, which may lie inside a
+// longer field name ("num" inside "(sensor_num=2)").
+struct DetailLookup {
+    bool found = false;       // the library reads a value for name
+    std::string value;        // that value, as the library reads it (cut)
+    std::string field;        // the name of the field whose group holds the occurrence
+    std::string group;        // that "(field=value)" group as written
+};
+DetailLookup lookUpDetailField(const std::string& detail, const std::string& name);
+
 // Sets field `name` of detail text `detail` to `value` (std::nullopt removes
 // it): the value of its first occurrence is replaced, or a "(name=value)"
 // group is appended when the text has none. True when the library then
