@@ -235,13 +235,16 @@ void writeText(const MatrixTable& table, std::ostream& out) {
         std::vector<std::pair<std::string, std::vector<std::string>>> changes;
         for (size_t c = 0; c < n; ++c) {
             if (row.cells[c].state != CellState::Changed) continue;
-            const std::string what = joined(row.cells[c].changes, ", ");
+            const std::string what = changesText(row.cells[c]);
             auto at = std::find_if(changes.begin(), changes.end(), [&](const auto& p) { return p.first == what; });
             if (at == changes.end()) changes.push_back({what, {}}), at = changes.end() - 1;
             at->second.push_back(columnName(c));
         }
         for (const auto& change : changes) {
-            if (!any) out << "\nchanged (attributes that differ from " << columnName(table.reference) << "):\n";
+            if (!any)
+                out << "\nchanged (what differs from " << columnName(table.reference)
+                    << ": an attribute's value there" << kChangeArrow << "here, items removed, added or changed by index, "
+                       "the place among the rows both have):\n";
             any = true;
             out << "  " << rowLabel(table, row) << (row.tab ? "" : " (tab " + row.tabKey + ")") << ": " << change.first
                 << " in " << joined(change.second, " ") << '\n';
@@ -252,6 +255,23 @@ void writeText(const MatrixTable& table, std::ostream& out) {
 // ---- JSON -----------------------------------------------------------------
 
 std::string jsonValue(const DetailValue& value) { return value ? jsonText(*value) : "null"; }
+
+std::string jsonList(const std::vector<std::string>& words) {
+    std::vector<std::string> texts;
+    for (const std::string& word : words) texts.push_back(jsonText(word));
+    return "[" + joined(texts, ", ") + "]";
+}
+
+// {"name": "value", "from": "50", "to": "30"} (null for a missing
+// attribute), or the items removed, added and changed.
+std::string jsonChange(const CellChange& change) {
+    std::string text = "{\"name\": " + jsonText(change.name);
+    if (change.ofItems())
+        return text + ", \"removed\": " + jsonList(change.removed) + ", \"added\": " + jsonList(change.added) +
+               ", \"changed\": " + jsonList(change.changed) + "}";
+    return text + ", \"from\": " + (change.hadFrom ? jsonText(change.from) : "null") +
+           ", \"to\": " + (change.hasTo ? jsonText(change.to) : "null") + "}";
+}
 
 void writeJson(const MatrixTable& table, std::ostream& out) {
     static const char* const kStates[] = {"present", "absent", "changed", "failed"};
@@ -292,8 +312,8 @@ void writeJson(const MatrixTable& table, std::ostream& out) {
             std::string text = "{\"state\": " + jsonText(kStates[static_cast<int>(cell.state)]);
             if (cell.state == CellState::Changed) {
                 std::vector<std::string> changes;
-                for (const std::string& change : cell.changes) changes.push_back(jsonText(change));
-                text += ", \"changes\": [" + joined(changes, ", ") + "]";
+                for (const CellChange& change : cell.changes) changes.push_back(jsonChange(change));
+                text += ", \"changes\": [" + joined(changes, ", ") + "], \"text\": " + jsonText(changesText(cell));
             }
             cells.push_back(text + "}");
         }

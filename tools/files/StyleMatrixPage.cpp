@@ -36,19 +36,13 @@ std::string escaped(const std::string& text) {
     return out;
 }
 
-std::string joined(const std::vector<std::string>& words, const char* separator) {
-    std::string text;
-    for (const std::string& word : words) text += (text.empty() ? "" : separator) + word;
-    return text;
-}
-
 void cell(std::ostream& page, const MatrixCell& c) {
     switch (c.state) {
         case CellState::Present: page << "<td data-state=\"present\">+</td>"; break;
         case CellState::Absent: page << "<td data-state=\"absent\">&minus;</td>"; break;
         case CellState::Failed: page << "<td data-state=\"failed\">?</td>"; break;
         case CellState::Changed: {
-            const std::string changes = escaped(joined(c.changes, ", "));
+            const std::string changes = escaped(changesText(c));
             page << "<td class=\"changed\" data-state=\"changed\" title=\"changed: " << changes << "\">" << changes
                  << "</td>";
             break;

@@ -128,11 +128,14 @@ TEST_F(StyleMatrix, EachRuleShowsInExactlyTheVariantsItMatches) {
         // The changed control, against the device's own variant.
         EXPECT_EQ(has(columns[c], "max_scheme=2") ? '~' : '+', brightness[c]);
     }
-    EXPECT_NE(std::string::npos, r.out.find("  34 brightness (tab image): value, max in c1 c3 c5 c7 c9 c11\n")) << r.out;
+    // The changed control names its values, the device's own first.
+    EXPECT_NE(std::string::npos, r.out.find("  34 brightness (tab image): value 50\xE2\x86\x92" "60, max (none)\xE2\x86\x92" "80 "
+                                            "in c1 c3 c5 c7 c9 c11\n"))
+        << r.out;
 
     const std::string page = testfs::readFile(options.html);
     EXPECT_NE(std::string::npos, page.find("<table id=\"matrix\">"));
-    EXPECT_NE(std::string::npos, page.find("<td class=\"changed\" data-state=\"changed\" title=\"changed: value, max\">"));
+    EXPECT_NE(std::string::npos, page.find("<td class=\"changed\" data-state=\"changed\" title=\"changed: value 50\xE2\x86\x92" "60, max (none)\xE2\x86\x92" "80\">"));
     EXPECT_EQ(before, contents(kFixture));
 }
 

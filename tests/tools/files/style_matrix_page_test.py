@@ -109,8 +109,8 @@ def check_page(page, data):
             colours.setdefault(cell["state"], cell["colour"])
             if cell["state"] == "changed":
                 changed += 1
-                if "changed" not in cell["cls"].split() or cell["text"] != ", ".join(expected["changes"]):
-                    fail(f"row {label}: changed cell {cell['text']!r} not marked with {expected['changes']}")
+                if "changed" not in cell["cls"].split() or cell["text"] != expected["text"]:
+                    fail(f"row {label}: changed cell {cell['text']!r} not marked with {expected['text']!r}")
     if changed == 0:
         fail("no changed cell to check")
     if len(set(colours.values())) != len(colours):
