@@ -78,6 +78,7 @@ struct MatrixTable {
     bool severalChannels = false;
     std::vector<MatrixRule> rules;
     std::vector<MatrixRow> rows;
+    std::vector<Finding> findings;     // what reading the documents found (bytes that are not UTF-8)
 };
 
 // Fills table.rules and table.rows (and each failed column's error) from
