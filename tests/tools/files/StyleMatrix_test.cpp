@@ -137,7 +137,7 @@ TEST_F(StyleMatrix, EachRuleShowsInExactlyTheVariantsItMatches) {
         << r.out;
 
     const std::string page = testfs::readFile(options.html);
-    EXPECT_NE(std::string::npos, page.find("<table id=\"matrix\">"));
+    EXPECT_NE(std::string::npos, page.find("<table id=\"matrix\" class=\"fold hide-same\">"));
     EXPECT_NE(std::string::npos, page.find("<td class=\"changed\" data-state=\"changed\" title=\"changed: value 50\xE2\x86\x92" "60, max (none)\xE2\x86\x92" "80\">"));
     EXPECT_EQ(before, contents(kFixture));
 }
