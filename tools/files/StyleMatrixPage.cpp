@@ -175,7 +175,8 @@ std::string styleMatrixPage(const MatrixTable& table) {
             for (size_t m : members[c]) mixed = mixed || rule.fired[m] != fired;
             page << "<td" << columnClass(c, "") << " data-state=\""
                  << (fired > 0 ? "fired\">&#10003;" : fired == 0 ? "not-fired\">" : "unknown\">?")
-                 << (mixed ? "<span class=\"folded\"> (not in all)</span>" : "") << "</td>";
+                 << (mixed ? std::string("<span class=\"folded\">") + (fired > 0 ? " (not all)" : "(some)") + "</span>" : "")
+                 << "</td>";
         }
         page << "</tr>\n";
     }

@@ -14,6 +14,8 @@ through chromedriver), on one device:
 
   style_matrix_page_test.py --tool PATH/torvane --device FOLDER --work DIR [--screenshot FILE]
 
+(the picture is of the page as it opens, folded)
+
 The browser is found on PATH (chromium, chromedriver) or named by
 TORVANE_CHROMIUM and TORVANE_CHROMEDRIVER. The command's files stay below
 --work; the browser's runtime folders (HOME, TMPDIR, profile) are kept in a
@@ -182,6 +184,8 @@ def main():
                                "style matrix page test")
         page.get("file://" + os.path.abspath(path))
         columns, rows = check_folded(page, data)
+        if args.screenshot:
+            page.save_screenshot(args.screenshot)
         # Each check box undoes its half of the folding.
         page.find_element(By.ID, "hide-same").click()
         if len(page.execute_script(READ_VIEW)["rows"]) != len(data["rows"]):
@@ -193,8 +197,6 @@ def main():
         page.find_element(By.ID, "fold").click()
         page.find_element(By.ID, "full").click()
         changed = check_page(page, data)
-        if args.screenshot:
-            page.save_screenshot(args.screenshot)
         print(f"style matrix page test: {len(data['variants'])} variants, {len(data['rows'])} rows, "
               f"{changed} changed cells shown as the command reports them; folded: {columns} columns, {rows} rows")
     finally:
