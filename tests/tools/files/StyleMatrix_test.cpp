@@ -304,6 +304,9 @@ TEST_F(StyleMatrix, BadInputIsRefusedAndNothingWritten) {
          diversity + ": cannot read: No such file or directory"},
         {"a FIFO at the diversity document", [&] { fs::remove(diversity); ASSERT_EQ(0, mkfifo(diversity.c_str(), 0600)); },
          on(kCopy), diversity + ": cannot read: not a regular file"},
+        // What a variant's own process says is said once, after the prefix.
+        {"a FIFO elsewhere in the device folder", [] { ASSERT_EQ(0, mkfifo((kCopy + std::string("/hd1/extra")).c_str(), 0600)); },
+         on(kCopy), "cannot copy "},
         {"a style nested deeper than the library reads", [] {
              std::string deep;
              for (int i = 0; i < 10000; ++i) deep += "<a>";
@@ -342,6 +345,7 @@ TEST_F(StyleMatrix, BadInputIsRefusedAndNothingWritten) {
         EXPECT_EQ(2, r.status);
         EXPECT_EQ("", r.out);
         EXPECT_EQ(0u, r.err.find("torvane style-matrix: " + c.message)) << r.err;
+        EXPECT_EQ(std::string::npos, r.err.find("torvane style-matrix: ", 1)) << r.err;
         EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
         EXPECT_FALSE(testfs::exists(c.options.html));
         EXPECT_EQ(before, contents(kCopy));
