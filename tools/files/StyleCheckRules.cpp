@@ -77,7 +77,7 @@ private:
     bool ruleApplies(const TiXmlElement* rule);
     std::string firstAt(const TiXmlElement* first, const TiXmlElement* element) const;
     void checkRules(std::string state, const TiXmlDocument& diversity, const std::set<std::string>& tabs);
-    void checkConditions(const TiXmlElement* rule, const TiXmlDocument& diversity);
+    void checkConditions(const TiXmlElement* rule, const std::string& ruleName, const std::vector<DiversityField>& fields);
     void checkOperation(const TiXmlElement* rule, const TiXmlElement* op, bool applies,
                         const std::set<std::string>& current, const std::set<std::string>& known,
                         const std::map<std::string, std::string>& removed);
@@ -247,9 +247,12 @@ void Checker::checkRules(std::string state, const TiXmlDocument& diversity,
     // Each tab key an applying operation removed, with what removed it.
     std::map<std::string, std::string> removed;
     checkTabKeys(state);
+    // The fields the rules test, read as the merge reads them.
+    std::vector<DiversityField> fields;
+    addDiversityFields(m_inputs.diversityPath, m_inputs.diversityText, m_config.szDetail, fields, NULL);
     for (; rule; rule = rule->NextSiblingElement()) {
-        checkConditions(rule, diversity);
         const std::string name = std::string("rule <") + rule->Value() + ">";
+        checkConditions(rule, name, fields);
         bool named = false;
         std::string fields;
         for (const TiXmlAttribute* a = rule->FirstAttribute(); a; a = a->Next()) {
@@ -290,34 +293,25 @@ void Checker::checkRules(std::string state, const TiXmlDocument& diversity,
 }
 
 // A condition is looked up as plain text in the detail text: a name found
-// inside a longer field name (num inside sensor_num) reads that field's value.
-void Checker::checkConditions(const TiXmlElement* rule, const TiXmlDocument& diversity) {
-    const std::string ruleName = std::string("rule <") + rule->Value() + ">";
+// inside a longer field name (num inside sensor_num) reads that field's
+// value. DiversityFields tells which conditions do: those it names among a
+// field's aliases.
+void Checker::checkConditions(const TiXmlElement* rule, const std::string& ruleName,
+                              const std::vector<DiversityField>& fields) {
     for (const TiXmlAttribute* a = rule->FirstAttribute(); a; a = a->Next()) {
         const std::string name = a->Name();
-        const DetailLookup found = lookUpDetailField(m_inputs.detail, name);
-        if (found.found && found.field != name) {
-            addAt(kDiversityFile, rule->Row(), Severity::Warning,
-                  "condition " + name + " of " + ruleName + " is found inside " + found.group +
-                    " of the detail text: the library reads " + quoted(found.value) + " for it, not a field " + name +
-                      " of its own");
-            continue;
-        }
-        if (found.found) continue;
-        // Not in this module's detail text: another rule's longer field name
-        // would hold it on a module that has that field.
-        for (const TiXmlElement* other = diversity.RootElement(); other; other = other->NextSiblingElement()) {
-            const TiXmlAttribute* longer = other->FirstAttribute();
-            while (longer && !(longer->Name() != name && std::string(longer->Name()).find(name) != std::string::npos))
-                longer = longer->Next();
-            if (longer == NULL) continue;
-            addAt(kDiversityFile, rule->Row(), Severity::Warning,
-                  "condition " + name + " of " + ruleName + " lies inside the field name " + longer->Name() +
-                    " that rule <" + other->Value() + "> (line " + std::to_string(other->Row()) +
-                    ") tests: on a module whose detail text holds " + longer->Name() +
-                    " first, the library reads its value for " + name);
-            break;
-        }
+        auto host = std::find_if(fields.begin(), fields.end(), [&](const DiversityField& f) {
+            return std::find(f.aliases.begin(), f.aliases.end(), name) != f.aliases.end();
+        });
+        if (host == fields.end()) continue;
+        const DetailLookup found = lookUpDetailField(m_config.szDetail, name);
+        addAt(kDiversityFile, rule->Row(), Severity::Warning,
+              "condition " + name + " of " + ruleName +
+                  (found.found ? " is found inside " + found.group + " of the detail text: the library reads " +
+                                     quoted(found.value) + " for it, not a field " + name + " of its own"
+                               : " lies inside the field name " + host->name + ", which the rules test too: on a "
+                                 "module whose detail text holds " + host->name + " first, the library reads its "
+                                 "value for " + name));
     }
 }
 

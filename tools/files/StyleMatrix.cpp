@@ -514,10 +514,12 @@ int runStyleMatrix(const StyleMatrixOptions& options, std::ostream& out, std::os
         std::error_code code;
         folder = fs::canonical(folder, code).string();
         if (code) throw InputError{options.device + ": " + code.message()};
+        // Every document is read and checked, as style-check reads them,
+        // before the device's other files and before anything starts.
         std::vector<int> channels;
-        if (!emudevice::check(folder, &error) || !emudevice::channels(folder, channels, &error)) throw InputError{error};
-        // Every document is read and checked before anything starts.
+        if (!emudevice::channels(folder, channels, &error)) throw InputError{error};
         readChannelDocuments(folder, channels, NULL);
+        if (!emudevice::check(folder, &error)) throw InputError{error};
         MachineInfo info;
         SystemInfoParser::parseMachineInfo(folder + kMachineInfoFile, info);
         std::string own;

@@ -170,7 +170,8 @@ const Seed kSeeds[] = {
      "for it, not a field ens of its own"},
     {"a condition inside another condition's field name", false, "<FixedLens lens=\"fixed\">",
      "<FixedLens lens=\"fixed\" ir=\"1\" irlamps=\"1\">", "warning",
-     "condition ir of rule <FixedLens> lies inside the field name irlamps that rule <FixedLens> (line 23) tests"},
+     "condition ir of rule <FixedLens> lies inside the field name irlamps, which the rules test too: on a module "
+     "whose detail text holds irlamps first, the library reads its value for ir"},
     {"bytes that are not UTF-8", true, "name=\"saturation\"", "name=\"S\xE4ttigung\"", "warning",
      "byte 0xE4 at column 33 is not UTF-8: the library passes such bytes on as they are"},
 };

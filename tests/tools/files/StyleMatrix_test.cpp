@@ -302,6 +302,11 @@ TEST_F(StyleMatrix, BadInputIsRefusedAndNothingWritten) {
         // Documents are read as style-check reads them, and named as it names them.
         {"no diversity document", [&] { fs::remove(diversity); }, on(kCopy),
          diversity + ": cannot read: No such file or directory"},
+        {"a FIFO at the style", [] {
+             const std::string style = kCopy + std::string("/hd1/moduleConfig/sensorConfig/style/Style.xml");
+             fs::remove(style);
+             ASSERT_EQ(0, mkfifo(style.c_str(), 0600));
+         }, on(kCopy), std::string(kCopy) + "/hd1/moduleConfig/sensorConfig/style/Style.xml: cannot read: not a regular file"},
         {"a FIFO at the diversity document", [&] { fs::remove(diversity); ASSERT_EQ(0, mkfifo(diversity.c_str(), 0600)); },
          on(kCopy), diversity + ": cannot read: not a regular file"},
         // What a variant's own process says is said once, after the prefix.
@@ -314,7 +319,7 @@ TEST_F(StyleMatrix, BadInputIsRefusedAndNothingWritten) {
              testfs::writeFile(kCopy + std::string("/hd1/moduleConfig/sensorConfig/style/Style.xml"), deep);
          }, on(kCopy), std::string(kCopy) + "/hd1/moduleConfig/sensorConfig/style/Style.xml: nested 10000 elements deep"},
         {"malformed diversity document", [this] { setDiversity("<NoLens lens=\"fixed\">\n<Delete>\n</NoLens>\n"); },
-         on(kCopy), diversity + ": line 3: "},
+         on(kCopy), diversity + ":3: malformed XML"},
         {"diversity document that is a folder", [&] { fs::remove(diversity); fs::create_directory(diversity); },
          on(kCopy), diversity + ": cannot read: not a regular file"},
         {"no such device", [] {}, on("/tmp/matrix/none"), "no sample device at /tmp/matrix/none"},
