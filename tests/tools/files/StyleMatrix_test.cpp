@@ -223,6 +223,7 @@ TEST_F(StyleMatrix, DocumentsShowAsTheLibraryReadsThem) {
         std::vector<std::string> only;
         std::vector<std::string> shown;    // in the text, each
         std::string marks, label;          // the marks of the row (or rule) label
+        std::string page;                  // in the page
     };
     const Case cases[] = {
         {"a condition inside a longer field name",
@@ -232,25 +233,28 @@ TEST_F(StyleMatrix, DocumentsShowAsTheLibraryReadsThem) {
          },
          {"lens=motor", "isInfrared=1"},
          {"  max_scheme 2 4*  (the rules' scheme reads this field: the library finds the name inside max_scheme)\n"},
-         "*.", "Few (StyleDiversity.xml:21)"},
+         "*.", "Few (StyleDiversity.xml:21)", "max_scheme <small>(the rules' scheme too)</small>"},
         {"a value the library cuts",
          [&] { replace(module, "(max_scheme=4)(isInfrared=1)(lens=motor)", "(max_scheme=4)(isInfrared=1)(lens=motorised_zoom)"); },
          {"max_scheme=4", "isInfrared=1"},
          {"  lens       fixed none motorised|_zoom*\n", "  (| marks where the library cuts a value",
           "  c3   lens=motorised|_zoom isInfrared=1 max_scheme=4\n"},
-         "--+", "tab lens"},
+         "--+", "tab lens", "motorised<span class=\"cut\" title=\"the library reads the first 9 characters only\">_zoom</span>"},
         {"bytes that are not UTF-8", [&] { replace(style, "name=\"brightness\"", "name=\"Helligkeits\xE4nderung\""); },
          {"lens=motor", "max_scheme=4"},
          {"findings in the documents:\n  " + style + ":", ": warning: byte 0xE4 at column "},
-         "++", "tab image"},
+         "++", "tab image", "<ul id=\"findings\">\n<li>" + style + ":"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
         c.prepare();
-        const Outcome r = run(on(kCopy, c.only));
+        StyleMatrixOptions options = on(kCopy, c.only);
+        options.html = "/tmp/matrix/page.html";
+        const Outcome r = run(options);
         if (cannotRunTool(r)) GTEST_SKIP() << r.err;
         ASSERT_EQ(0, r.status) << r.err;
+        EXPECT_NE(std::string::npos, testfs::readFile(options.html).find(c.page)) << c.page;
         for (const std::string& part : c.shown) EXPECT_NE(std::string::npos, r.out.find(part)) << part << "\n" << r.out;
         EXPECT_EQ(c.marks, marks(r.out, c.label)) << r.out;
         StyleMatrixOptions json = on(kCopy, c.only);
