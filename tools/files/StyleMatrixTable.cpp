@@ -204,8 +204,9 @@ std::vector<size_t> sameStyleColumns(const MatrixTable& table) {
     std::vector<size_t> first(table.columns.size());
     for (size_t c = 0; c < first.size(); ++c) {
         first[c] = c;
-        for (size_t e = 0; e < c && first[c] == c; ++e) {
-            bool same = first[e] == e;
+        // A variant that did not start has no style to share.
+        for (size_t e = 0; e < c && first[c] == c && table.columns[c].error.empty(); ++e) {
+            bool same = first[e] == e && table.columns[e].error.empty();
             for (size_t r = 0; same && r < table.rows.size(); ++r) {
                 const MatrixCell& a = table.rows[r].cells[c];
                 const MatrixCell& b = table.rows[r].cells[e];

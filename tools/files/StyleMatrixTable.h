@@ -94,7 +94,8 @@ void fillMatrix(MatrixTable& table, const std::vector<VariantOutcome>& outcomes)
 // "c1", "c2", ...
 std::string columnName(size_t column);
 // For each column, the first column whose tab and control cells equal its
-// own in every row (itself when none before does).
+// own in every row (itself when none before does, or when either did not
+// start).
 std::vector<size_t> sameStyleColumns(const MatrixTable& table);
 // "tab scheme", "8000 scheme_mode"; after "ch2 " when the device has several
 // channels.

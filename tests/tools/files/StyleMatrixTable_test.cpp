@@ -118,14 +118,17 @@ TEST(StyleMatrixTable, ChangesNameTheirValuesItemsAndPlaces) {
 }
 
 TEST(StyleMatrixTable, AVariantThatDidNotStartIsNotKnownInEveryRow) {
-    MatrixTable table = tableOf(2, 0);
+    MatrixTable table = tableOf(4, 0);
     VariantOutcome failed;
     failed.error = "the device does not start";
-    fillMatrix(table, {ran("<s><tab key=\"a\"><p id=\"1\"/></tab></s>", {true}), failed});
-    EXPECT_EQ((std::vector<std::string>{"tab a +?", "1  +?"}), labels(table));
+    const std::string style = "<s><tab key=\"a\"><p id=\"1\"/></tab></s>";
+    fillMatrix(table, {ran(style, {true}), failed, ran(style, {false}), failed});
+    EXPECT_EQ((std::vector<std::string>{"tab a +?+?", "1  +?+?"}), labels(table));
     EXPECT_EQ("the device does not start", table.columns[1].error);
     EXPECT_EQ("", table.columns[0].error);
-    EXPECT_EQ((std::vector<int>{1, -1}), table.rules[0].fired);
+    EXPECT_EQ((std::vector<int>{1, -1, 0, -1}), table.rules[0].fired);
+    // Two variants of one style fold together; those that did not start do not.
+    EXPECT_EQ((std::vector<size_t>{0, 1, 0, 3}), sameStyleColumns(table));
 }
 
 TEST(StyleMatrixTable, ChannelsAreNamedWhenThereAreSeveral) {
