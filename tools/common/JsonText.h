@@ -5,7 +5,9 @@
 
 #include <string>
 
-// The text in double quotes, with '"', '\' and control characters escaped.
+// The text in double quotes, with '"', '\' and control characters escaped,
+// and each byte that is not part of a UTF-8 sequence written as U+FFFD, so
+// the result is always valid JSON (Utf8Text.h).
 std::string jsonText(const std::string& text);
 
 #endif

@@ -53,7 +53,71 @@ void addOnce(std::vector<std::string>& values, const std::string& value) {
     if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
 }
 
+DiversityField fieldOf(const std::string& detail, const std::string& name) {
+    DiversityField field;
+    field.name = name;
+    field.own = readField(detail, name);
+    const DetailLookup found = lookUpDetailField(detail, name);
+    if (found.found) field.written = found.written;
+    return field;
+}
+
+// The field that field `name` reads, when it is another: the field in whose
+// longer name the look-up finds it, or, when the detail text lacks it, a
+// tested field whose name holds it; "" when it reads its own.
+std::string hostOf(const std::vector<DiversityField>& fields, const std::string& name, const std::string& detail) {
+    const DetailLookup found = lookUpDetailField(detail, name);
+    if (found.found) return found.field != name && found.field.find(name) != std::string::npos ? found.field : "";
+    for (const DiversityField& f : fields)
+        if (f.name != name && f.name.find(name) != std::string::npos) return f.name;
+    return "";
+}
+
+// Folds each field that reads another into that one.
+void foldShadowed(std::vector<DiversityField>& fields, const std::string& detail) {
+    for (size_t i = 0; i < fields.size();) {
+        const std::string host = hostOf(fields, fields[i].name, detail);
+        // A host reads its own value, so each fold leaves one field less to fold.
+        if (host.empty() || !hostOf(fields, host, detail).empty()) {
+            ++i;
+            continue;
+        }
+        DiversityField shadowed = fields[i];
+        auto into = std::find_if(fields.begin(), fields.end(), [&](const DiversityField& f) { return f.name == host; });
+        if (into == fields.end()) fields[i] = fieldOf(detail, host);
+        else fields.erase(fields.begin() + static_cast<long>(i));
+        DiversityField& field = *std::find_if(fields.begin(), fields.end(),
+                                              [&](const DiversityField& f) { return f.name == host; });
+        for (const std::string& value : shadowed.tested) addOnce(field.tested, value);
+        addOnce(field.aliases, shadowed.name);
+        for (const std::string& alias : shadowed.aliases) addOnce(field.aliases, alias);
+        i = 0;
+    }
+}
+
 }  // namespace
+
+DetailLookup lookUpDetailField(const std::string& detail, const std::string& name) {
+    DetailLookup lookup;
+    const DetailValue value = readField(detail, name);
+    if (!value || name.empty()) return lookup;
+    lookup.found = true;
+    lookup.value = *value;
+    const size_t at = detail.find(name);
+    const size_t open = detail.rfind('(', at);
+    const size_t begin = open == std::string::npos ? 0 : open;
+    const size_t close = detail.find(')', at);
+    const size_t equals = detail.find('=', at);
+    lookup.written = detail.substr(equals + 1, detail.find(')', equals) - equals - 1);
+    lookup.group = detail.substr(begin, close == std::string::npos ? std::string::npos : close + 1 - begin);
+    const size_t nameStart = open == std::string::npos ? 0 : 1;
+    lookup.field = lookup.group.substr(nameStart, lookup.group.find('=') - nameStart);
+    return lookup;
+}
+
+DetailValue DiversityField::writtenAs(const DetailValue& value) const {
+    return value == own && written ? written : value;
+}
 
 std::vector<DetailValue> DiversityField::choices() const {
     std::vector<DetailValue> values(tested.begin(), tested.end());
@@ -75,7 +139,7 @@ bool addDiversityFields(const std::string& path, const std::string& text, const 
             auto field = std::find_if(fields.begin(), fields.end(),
                                       [&](const DiversityField& f) { return f.name == condition->Name(); });
             if (field == fields.end()) {
-                fields.push_back({condition->Name(), {}, readField(detail, condition->Name())});
+                fields.push_back(fieldOf(detail, condition->Name()));
                 field = fields.end() - 1;
             }
             std::vector<std::string> pieces;
@@ -84,6 +148,7 @@ bool addDiversityFields(const std::string& path, const std::string& text, const 
             for (const std::string& piece : pieces) addOnce(field->tested, piece);
         }
     }
+    foldShadowed(fields, detail);
     return true;
 }
 
@@ -116,6 +181,10 @@ bool setDetailField(std::string& detail, const std::string& name, const DetailVa
 
 std::string detailChoiceText(const std::string& name, const DetailValue& value) {
     return value ? name + "=" + *value : name + " absent";
+}
+
+size_t detailValueCut(const std::string& value) {
+    return value.size() > DETAIL_VALUE_LEN - 1 ? DETAIL_VALUE_LEN - 1 : std::string::npos;
 }
 
 bool readModuleDetail(const std::string& path, const std::string& model, const std::string& code,

@@ -6,7 +6,11 @@
 // looked up in the module's detail text by the library's own look-up
 // (getDetailFieldToStr: the first occurrence of the name, even inside a
 // longer field name), and its value is split at "," by the host framework's
-// splitter, as the merge splits it. A rule's operations apply when one of the
+// splitter, as the merge splits it. An attribute whose name the look-up
+// finds inside a longer field name (num inside sensor_num), or that lies
+// inside the name of another tested field the detail text lacks, reads that
+// field: its values are that field's, and the attribute is named among the
+// field's aliases. A rule's operations apply when one of the
 // values it tests agrees with the detail value on their first five
 // characters.
 #ifndef TORVANE_TOOLS_FILES_DIVERSITYFIELDS_H
@@ -24,10 +28,15 @@ struct DiversityField {
     std::string name;                  // as the rules name it (an attribute's name)
     std::vector<std::string> tested;   // the values the rules test, in document order, each once
     DetailValue own;                   // the device's value, as the library reads it
+    DetailValue written;               // the device's value as the detail text holds it (uncut)
+    std::vector<std::string> aliases;  // the rules' attributes that read this field under a shorter name
 
     // The values a variant can give the field: the tested ones, then the
     // device's own when it is none of them.
     std::vector<DetailValue> choices() const;
+    // A variant's value as its detail text holds it: the device's own as
+    // written, any other as given.
+    DetailValue writtenAs(const DetailValue& value) const;
 };
 
 // Adds the fields that the rules of diversity document `text` (read from
@@ -40,6 +49,18 @@ struct DiversityField {
 bool addDiversityFields(const std::string& path, const std::string& text, const std::string& detail, std::vector<DiversityField>& fields,
                         std::string* error);
 
+// Where the library's look-up of field `name` in detail text `detail` lands:
+// the first occurrence of the name as plain text, which may lie inside a
+// longer field name ("num" inside "(sensor_num=2)").
+struct DetailLookup {
+    bool found = false;       // the library reads a value for name
+    std::string value;        // that value, as the library reads it (cut)
+    std::string written;      // the same value as written (uncut)
+    std::string field;        // the name of the field whose group holds the occurrence
+    std::string group;        // that "(field=value)" group as written
+};
+DetailLookup lookUpDetailField(const std::string& detail, const std::string& name);
+
 // Sets field `name` of detail text `detail` to `value` (std::nullopt removes
 // it): the value of its first occurrence is replaced, or a "(name=value)"
 // group is appended when the text has none. True when the library then
@@ -50,6 +71,10 @@ bool setDetailField(std::string& detail, const std::string& name, const DetailVa
 
 // "name=value", or "name absent".
 std::string detailChoiceText(const std::string& name, const DetailValue& value);
+
+// Where the library cuts a detail value it reads (it keeps the first nine
+// characters); std::string::npos when it reads the whole value.
+size_t detailValueCut(const std::string& value);
 
 // The module configuration document at `path` (a device's
 // "/hd1/moduleConfig/moduleConfig.xml", or that file below a device or

@@ -251,16 +251,17 @@ int runStyleCheck(const StyleCheckOptions& options, std::ostream& out, std::ostr
     }
     if (options.print) out << result.adjusted;
 
-    int errors = 0, warnings = 0, notes = 0;
+    // Each document's own counts, the style's first.
+    int counts[2][3] = {{0, 0, 0}, {0, 0, 0}};
     for (const Finding& finding : result.findings) {
         out << formatFinding(finding) << '\n';
-        if (finding.severity == Severity::Error) ++errors;
-        else if (finding.severity == Severity::Warning) ++warnings;
-        else ++notes;
+        ++counts[finding.file == inputs.stylePath ? 0 : 1][static_cast<int>(finding.severity)];
     }
-    out << inputs.stylePath << ": " << counted(errors, "error") << ", " << counted(warnings, "warning") << ", "
-        << counted(notes, "note") << '\n';
-    return errors > 0 ? kExitErrors : 0;
+    const std::string* paths[2] = {&inputs.stylePath, &inputs.diversityPath};
+    for (int f = 0; f < 2; ++f)
+        out << *paths[f] << ": " << counted(counts[f][0], "error") << ", " << counted(counts[f][1], "warning") << ", "
+            << counted(counts[f][2], "note") << '\n';
+    return counts[0][0] + counts[1][0] > 0 ? kExitErrors : 0;
 }
 
 void addStyleCheckCommand(CLI::App& app) {
@@ -275,10 +276,14 @@ void addStyleCheckCommand(CLI::App& app) {
         "    more elements with id and value than the 138 a restarted controller holds,\n"
         "    combo item without index under an id the ISP lists, operation other than\n"
         "    Modify, AddAfter, Delete, operation without tab_key or new tab, tab_key that\n"
-        "    names no tab;\n"
+        "    names no tab of the style, of an earlier rule or of another module's rule;\n"
         "  warnings (works, but likely not what was meant): id without value (except\n"
         "    type=\"button\" controls), combo item without index under an id the ISP does\n"
-        "    not list, rule without condition or operation;\n"
+        "    not list, rule without condition or operation, operation on a tab that an\n"
+        "    earlier operation removed (the merge passes over it), a second tab with\n"
+        "    the key of another (rules change only the first), a condition found inside\n"
+        "    a longer name of the detail text (num inside sensor_num: the library reads\n"
+        "    that field's value), bytes that are not UTF-8;\n"
         "  notes: rule whose conditions name no field of the detail text (it serves\n"
         "    other modules).\n"
         "Element checks apply to the document as merged and adjusted for this module\n"

@@ -3,6 +3,7 @@
 // order checked element by element.
 #include "files/StyleCheckRules.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -14,11 +15,13 @@
 #include <tinyxml.h>
 
 #include "common/KeyNames.h"
+#include "common/Utf8Text.h"
 #include "config/DnaStyle.h"
 #include "config/FactoryDefaults.h"
 #include "config/StyleMerge.h"
 #include "controller/DailyWindow.h"
 #include "controller/SensorKeys.h"
+#include "files/DiversityFields.h"
 #include "platform/ia_ioctrl.h"
 #include "storage/SensorFile.h"
 
@@ -72,9 +75,13 @@ private:
     std::string adjust(const std::string& merged);
     std::string ruleWith(const TiXmlElement* rule, const TiXmlElement& op);
     bool ruleApplies(const TiXmlElement* rule);
+    std::string firstAt(const TiXmlElement* first, const TiXmlElement* element) const;
     void checkRules(std::string state, const TiXmlDocument& diversity, const std::set<std::string>& tabs);
+    void checkConditions(const TiXmlElement* rule, const std::string& ruleName, const std::vector<DiversityField>& fields);
     void checkOperation(const TiXmlElement* rule, const TiXmlElement* op, bool applies,
-                        const std::set<std::string>& current, const std::set<std::string>& known);
+                        const std::set<std::string>& current, const std::set<std::string>& known,
+                        const std::map<std::string, std::string>& removed);
+    void checkTabKeys(const std::string& state);
     void checkElements(const TiXmlElement* element);
     void checkFactoryOrder(const std::vector<const TiXmlElement*>& qualifying);
     void readListedCommands();
@@ -85,6 +92,7 @@ private:
     ModuleConfig m_config;
     std::set<u32> m_listed;
     std::vector<Finding> m_findings;
+    std::set<std::string> m_sameKeyTabs;   // origins of the tabs found again under a key already warned of
 };
 
 std::string print(const TiXmlNode& node) {
@@ -160,6 +168,12 @@ void Checker::add(const TiXmlElement* element, Severity severity, const std::str
     m_findings.push_back(finding);
 }
 
+// "line 15", or "<file>:15" when the first element is in the other file.
+std::string Checker::firstAt(const TiXmlElement* first, const TiXmlElement* element) const {
+    const Finding at = locate(first);
+    return at.file == locate(element).file ? "line " + std::to_string(at.line) : at.file + ":" + std::to_string(at.line);
+}
+
 std::string Checker::merge(const std::string& style, const std::string& diversity) {
     char* szStyle = strdup(style.c_str());
     std::vector<char> szDiversity(diversity.begin(), diversity.end());
@@ -192,7 +206,8 @@ bool Checker::ruleApplies(const TiXmlElement* rule) {
 }
 
 void Checker::checkOperation(const TiXmlElement* rule, const TiXmlElement* op, bool applies,
-                             const std::set<std::string>& current, const std::set<std::string>& known) {
+                             const std::set<std::string>& current, const std::set<std::string>& known,
+                             const std::map<std::string, std::string>& removed) {
     const int line = op->Row();
     const std::string name = op->Value();
     if (!isOperation(op->Value())) {
@@ -209,7 +224,12 @@ void Checker::checkOperation(const TiXmlElement* rule, const TiXmlElement* op, b
     if (name != kDelete && op->FirstChildElement() == NULL)
         addAt(kDiversityFile, line, Severity::Error,
               "<" + name + "> of tab " + quoted(tab) + " has no new tab: it does nothing");
-    if (applies && current.count(tab) == 0)
+    // The merge passes over an operation on a tab that an earlier one removed.
+    const auto gone = removed.find(tab);
+    if (applies && current.count(tab) == 0 && gone != removed.end())
+        addAt(kDiversityFile, line, Severity::Warning,
+              "tab_key " + quoted(tab) + " names the tab that " + gone->second + " removed: this operation does nothing");
+    else if (applies && current.count(tab) == 0)
         addAt(kDiversityFile, line, Severity::Error,
               "tab_key " + quoted(tab) + " names no tab of the style as the rules before leave it");
     else if (!applies && known.count(tab) == 0)
@@ -224,8 +244,15 @@ void Checker::checkRules(std::string state, const TiXmlDocument& diversity,
                          const std::set<std::string>& known) {
     const TiXmlElement* rule = diversity.RootElement();
     if (rule == NULL) addAt(kDiversityFile, 1, Severity::Warning, "the diversity document has no rule");
+    // Each tab key an applying operation removed, with what removed it.
+    std::map<std::string, std::string> removed;
+    checkTabKeys(state);
+    // The fields the rules test, read as the merge reads them.
+    std::vector<DiversityField> fields;
+    addDiversityFields(m_inputs.diversityPath, m_inputs.diversityText, m_config.szDetail, fields, NULL);
     for (; rule; rule = rule->NextSiblingElement()) {
         const std::string name = std::string("rule <") + rule->Value() + ">";
+        checkConditions(rule, name, fields);
         bool named = false;
         std::string fields;
         for (const TiXmlAttribute* a = rule->FirstAttribute(); a; a = a->Next()) {
@@ -246,12 +273,68 @@ void Checker::checkRules(std::string state, const TiXmlDocument& diversity,
         // meets the tabs the operations before it left.
         const bool applies = named && ruleApplies(rule);
         for (const TiXmlElement* op = rule->FirstChildElement(); op; op = op->NextSiblingElement()) {
-            checkOperation(rule, op, applies, tabKeys(state), known);
-            if (applies) state = merge(state, ruleWith(rule, *op));
-            // The merged document shows an applying rule's new tab; another
-            // module's is checked as it stands.
-            else if (op->FirstChildElement()) checkElements(op->FirstChildElement());
+            const std::set<std::string> before = tabKeys(state);
+            checkOperation(rule, op, applies, before, known, removed);
+            if (applies) {
+                state = merge(state, ruleWith(rule, *op));
+                const std::set<std::string> after = tabKeys(state);
+                for (const std::string& key : before)
+                    if (after.count(key) == 0)
+                        removed[key] = "<" + std::string(op->Value()) + "> of rule <" + rule->Value() + "> at line " +
+                                       std::to_string(op->Row());
+                checkTabKeys(state);
+            } else if (op->FirstChildElement()) {
+                // The merged document shows an applying rule's new tab;
+                // another module's is checked as it stands.
+                checkElements(op->FirstChildElement());
+            }
         }
+    }
+}
+
+// A condition is looked up as plain text in the detail text: a name found
+// inside a longer field name (num inside sensor_num) reads that field's
+// value. DiversityFields tells which conditions do: those it names among a
+// field's aliases.
+void Checker::checkConditions(const TiXmlElement* rule, const std::string& ruleName,
+                              const std::vector<DiversityField>& fields) {
+    for (const TiXmlAttribute* a = rule->FirstAttribute(); a; a = a->Next()) {
+        const std::string name = a->Name();
+        auto host = std::find_if(fields.begin(), fields.end(), [&](const DiversityField& f) {
+            return std::find(f.aliases.begin(), f.aliases.end(), name) != f.aliases.end();
+        });
+        if (host == fields.end()) continue;
+        const DetailLookup found = lookUpDetailField(m_config.szDetail, name);
+        addAt(kDiversityFile, rule->Row(), Severity::Warning,
+              "condition " + name + " of " + ruleName +
+                  (found.found ? " is found inside " + found.group + " of the detail text: the library reads " +
+                                     quoted(found.value) + " for it, not a field " + name + " of its own"
+                               : " lies inside the field name " + host->name + ", which the rules test too: on a "
+                                 "module whose detail text holds " + host->name + " first, the library reads its "
+                                 "value for " + name));
+    }
+}
+
+// A rule's operation changes the first tab of its key only: a second tab of
+// the same key, in the style or put there by a rule, is warned of once.
+void Checker::checkTabKeys(const std::string& state) {
+    TiXmlDocument doc;
+    parse(doc, state);
+    if (doc.RootElement() == NULL) return;
+    std::map<std::string, const TiXmlElement*> firstOf;
+    for (const TiXmlElement* tab = doc.RootElement()->FirstChildElement(); tab; tab = tab->NextSiblingElement()) {
+        const char* key = tab->Attribute("key");
+        if (key == NULL) continue;
+        auto seen = firstOf.find(key);
+        if (seen == firstOf.end()) {
+            firstOf[key] = tab;
+            continue;
+        }
+        const char* origin = tab->Attribute(kOrigin);
+        if (!m_sameKeyTabs.insert(origin ? origin : "").second) continue;
+        add(tab, Severity::Warning,
+            "a second tab with key " + quoted(key) + " (first at " + firstAt(seen->second, tab) +
+                "): rules change only the first tab of a key");
     }
 }
 
@@ -294,10 +377,7 @@ void Checker::checkFactoryOrder(const std::vector<const TiXmlElement*>& qualifyi
             firstOf[id] = element;
             continue;
         }
-        const Finding first = locate(seen->second);
-        const std::string at = first.file == locate(element).file ? "line " + std::to_string(first.line)
-                                                                   : first.file + ":" + std::to_string(first.line);
-        add(element, Severity::Error, "duplicate id " + id + " (first at " + at + ")");
+        add(element, Severity::Error, "duplicate id " + id + " (first at " + firstAt(seen->second, element) + ")");
     }
 
     if (qualifying.size() > FCT_KEYVAL_CAPACITY_DEFAULT) {
@@ -392,6 +472,10 @@ StyleResult Checker::run() {
     }
     const std::string annotatedStyle = print(style);
 
+    Finding bytes;
+    if (nonUtf8Finding(m_inputs.stylePath, m_inputs.styleText, bytes)) m_findings.push_back(bytes);
+    if (nonUtf8Finding(m_inputs.diversityPath, m_inputs.diversityText, bytes)) m_findings.push_back(bytes);
+
     const bool savedBeaway = getshowBeawayFalg();
     setshowBeawayFalg(m_inputs.showBeaway);
     checkRules(annotatedStyle, diversity, known);
@@ -418,6 +502,32 @@ std::vector<RuleFiring> Checker::rulesFired(const TiXmlDocument& diversity) {
     for (const TiXmlElement* rule = diversity.RootElement(); rule; rule = rule->NextSiblingElement())
         rules.push_back({rule->Value(), rule->Row(), ruleApplies(rule)});
     return rules;
+}
+
+bool nonUtf8Finding(const std::string& path, const std::string& text, Finding& finding) {
+    const size_t first = invalidUtf8At(text);
+    if (first == std::string::npos) return false;
+    const size_t lineStart = text.rfind('\n', first) == std::string::npos ? 0 : text.rfind('\n', first) + 1;
+    const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(first), '\n'));
+    // The further lines that hold such bytes.
+    int more = 0;
+    for (size_t at = text.find('\n', first); at != std::string::npos;) {
+        const size_t bad = invalidUtf8At(text, at);
+        if (bad == std::string::npos) break;
+        ++more;
+        at = text.find('\n', bad);
+    }
+    char byte[8];
+    snprintf(byte, sizeof(byte), "0x%02X", static_cast<unsigned char>(text[first]));
+    finding = Finding{path, line, Severity::Warning,
+                      std::string("byte ") + byte + " at column " + std::to_string(first - lineStart + 1) +
+                          " is not UTF-8" +
+                          (more ? " (" + std::to_string(more) + (more == 1 ? " more line holds" : " more lines hold") +
+                                      " such bytes)"
+                                : std::string()) +
+                          ": the library passes such bytes on as they are, a page shows U+FFFD for each and "
+                          "torvane's JSON writes U+FFFD"};
+    return true;
 }
 
 StyleResult checkStyle(const StyleInputs& inputs) {

@@ -44,6 +44,11 @@ struct StyleResult {
     std::vector<KeyVal> factory;               // the factory set the library derives from it, uncut
 };
 
+// A warning at the first line of `text` (the document at `path`) that holds
+// bytes that are not UTF-8, naming the byte and its column; false when the
+// text is UTF-8 throughout.
+bool nonUtf8Finding(const std::string& path, const std::string& text, Finding& finding);
+
 // Runs the merge and the adjustment. Must run inside the filesystem sandbox
 // (the merge writes its scratch file), with the ISP stand-in configured.
 StyleResult checkStyle(const StyleInputs& inputs);

@@ -36,8 +36,10 @@ namespace {
 enum { kExitFailedVariant = 1, kExitInput = 2 };
 const int kMaxDefaultJobs = 8;
 
-// What the command's own lines on standard error start with.
-const char kCommand[] = "torvane style-matrix: ";
+const char* const kCommand = kStyleMatrixPrefix;
+
+// What marks the place where the library cuts a detail value.
+const char kCutMark[] = "|";
 
 // How --only names a field's absence (no detail value holds parentheses).
 const char kAbsentWord[] = "(absent)";
@@ -60,13 +62,57 @@ std::string joined(const std::vector<std::string>& words, const std::string& sep
     return text;
 }
 
-std::string readDocument(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputError{path + ": cannot read: " + strerror(errno)};
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw InputError{path + ": cannot read: " + strerror(errno)};
-    return text.str();
+// A value as written, with a mark where the library cuts it.
+std::string markedCut(const std::string& value) {
+    const size_t cut = detailValueCut(value);
+    return cut == std::string::npos ? value : value.substr(0, cut) + kCutMark + value.substr(cut);
+}
+
+// What a column's value of a field shows: as its detail text holds it.
+std::string shownWord(const DiversityField& field, const DetailValue& value) {
+    const DetailValue written = field.writtenAs(value);
+    return written ? markedCut(*written) : kAbsentWord;
+}
+
+bool anyCut(const MatrixTable& table) {
+    for (const DiversityField& field : table.fields)
+        for (const DetailValue& value : field.choices()) {
+            const DetailValue written = field.writtenAs(value);
+            if (written && detailValueCut(*written) != std::string::npos) return true;
+        }
+    return false;
+}
+
+// The documents every channel reads, through style-check's reader (so a
+// fault is named as style-check names it), with what reading them found.
+std::vector<StyleInputs> readChannelDocuments(const std::string& folder, const std::vector<int>& cameras,
+                                              std::vector<Finding>* findings) {
+    std::vector<StyleInputs> all;
+    std::vector<std::string> seen;
+    for (int camera : cameras) {
+        StyleInputs inputs;
+        StyleInputFault fault;
+        if (!readDeviceStyleInputs(folder, camera, inputs, fault)) throw InputError{fault.text()};
+        all.push_back(inputs);
+        const std::pair<const std::string*, const std::string*> documents[] = {
+            {&inputs.stylePath, &inputs.styleText}, {&inputs.diversityPath, &inputs.diversityText}};
+        for (const auto& document : documents) {
+            if (!findings || std::find(seen.begin(), seen.end(), *document.first) != seen.end()) continue;
+            seen.push_back(*document.first);
+            Finding finding;
+            if (nonUtf8Finding(*document.first, *document.second, finding)) findings->push_back(finding);
+        }
+    }
+    return all;
+}
+
+// The folder that --device names: a sample device, a folder, or a folder
+// of the current directory named without "./".
+std::string deviceFolder(const std::string& device) {
+    std::string folder, error;
+    if (emudevice::find(device, emudevice::executablePath(), folder, &error)) return folder;
+    if (fs::is_directory(device)) return device;
+    throw InputError{error};
 }
 
 // The choices of each field that --only keeps (all of them for a field it
@@ -149,7 +195,7 @@ std::string detailOf(const std::string& own, const std::vector<DiversityField>& 
                      const std::vector<DetailValue>& values) {
     std::string detail = own;
     for (size_t f = 0; f < fields.size(); ++f)
-        if (!setDetailField(detail, fields[f].name, values[f]))
+        if (values[f] != fields[f].own && !setDetailField(detail, fields[f].name, values[f]))
             throw InputError{"cannot write " + detailChoiceText(fields[f].name, values[f]) + " into the detail text " +
                              detail + " so that the library reads it"};
     if (detail.size() >= sizeof(ModuleConfig().szDetail))
@@ -157,8 +203,9 @@ std::string detailOf(const std::string& own, const std::vector<DiversityField>& 
                          std::to_string(sizeof(ModuleConfig().szDetail) - 1) + " characters the library keeps"};
     // A later field may have disturbed an earlier one: each must still read as set.
     for (size_t f = 0; f < fields.size(); ++f) {
-        std::string again = detail;
-        if (!setDetailField(again, fields[f].name, values[f]) || again != detail)
+        const DetailLookup read = lookUpDetailField(detail, fields[f].name);
+        const DetailValue cut = values[f] ? DetailValue(values[f]->substr(0, detailValueCut(*values[f]))) : values[f];
+        if ((read.found ? DetailValue(read.value) : std::nullopt) != cut)
             throw InputError{"the detail text " + detail + " cannot hold " + detailChoiceText(fields[f].name, values[f]) +
                              " beside the other fields' values"};
     }
@@ -190,20 +237,41 @@ void writeText(const MatrixTable& table, std::ostream& out) {
     for (const DiversityField& field : table.fields) {
         out << "  " << field.name << std::string(width - field.name.size(), ' ');
         for (const DetailValue& value : field.choices())
-            out << ' ' << choiceWord(value) << (value == field.own ? "*" : "");
+            out << ' ' << shownWord(field, value) << (value == field.own ? "*" : "");
+        if (!field.aliases.empty())
+            out << "  (the rules' " << joined(field.aliases, ", ") << " read" << (field.aliases.size() == 1 ? "s" : "")
+                << " this field: the library finds the name inside " << field.name << ")";
         out << '\n';
     }
+    if (anyCut(table)) out << "  (" << kCutMark << " marks where the library cuts a value: it reads what stands before)\n";
     const bool own = n > 0 && table.columns[table.reference].own;
     out << "variants (compared with " << columnName(table.reference)
         << (own ? ", the device's own" : "; the device's own values are not among them") << "):\n";
     for (size_t c = 0; c < n; ++c) {
         std::vector<std::string> values;
-        for (size_t f = 0; f < table.fields.size(); ++f)
-            values.push_back(detailChoiceText(table.fields[f].name, table.columns[c].values[f]));
+        for (size_t f = 0; f < table.fields.size(); ++f) {
+            const DetailValue& value = table.columns[c].values[f];
+            values.push_back(value ? table.fields[f].name + "=" + shownWord(table.fields[f], value)
+                                   : detailChoiceText(table.fields[f].name, value));
+        }
         const std::string name = columnName(c);
         out << "  " << name << std::string(4 - std::min<size_t>(4, name.size()), ' ') << ' '
             << (values.empty() ? "(no field)" : joined(values, " "))
             << (table.columns[c].error.empty() ? "" : "  [did not start: " + table.columns[c].error + "]") << '\n';
+    }
+    const std::vector<size_t> same = sameStyleColumns(table);
+    std::vector<std::string> groups;
+    for (size_t c = 0; c < n; ++c) {
+        if (same[c] != c) continue;
+        std::vector<std::string> members;
+        for (size_t m = c; m < n; ++m)
+            if (same[m] == c) members.push_back(columnName(m));
+        if (members.size() > 1) groups.push_back(joined(members, " "));
+    }
+    if (!groups.empty()) out << "the same style (every tab and control alike): " << joined(groups, "; ") << '\n';
+    if (!table.findings.empty()) {
+        out << "findings in the documents:\n";
+        for (const Finding& finding : table.findings) out << "  " << formatFinding(finding) << '\n';
     }
     out << "legend: + present  - absent  ~ changed (listed below)  ? not known (the variant did not start)\n"
         << "        rules: * fired  . did not fire\n\n";
@@ -235,13 +303,16 @@ void writeText(const MatrixTable& table, std::ostream& out) {
         std::vector<std::pair<std::string, std::vector<std::string>>> changes;
         for (size_t c = 0; c < n; ++c) {
             if (row.cells[c].state != CellState::Changed) continue;
-            const std::string what = joined(row.cells[c].changes, ", ");
+            const std::string what = changesText(row.cells[c]);
             auto at = std::find_if(changes.begin(), changes.end(), [&](const auto& p) { return p.first == what; });
             if (at == changes.end()) changes.push_back({what, {}}), at = changes.end() - 1;
             at->second.push_back(columnName(c));
         }
         for (const auto& change : changes) {
-            if (!any) out << "\nchanged (attributes that differ from " << columnName(table.reference) << "):\n";
+            if (!any)
+                out << "\nchanged (what differs from " << columnName(table.reference)
+                    << ": an attribute's value there" << kChangeArrow << "here, items removed, added or changed by index, "
+                       "the place among the rows both have):\n";
             any = true;
             out << "  " << rowLabel(table, row) << (row.tab ? "" : " (tab " + row.tabKey + ")") << ": " << change.first
                 << " in " << joined(change.second, " ") << '\n';
@@ -253,8 +324,26 @@ void writeText(const MatrixTable& table, std::ostream& out) {
 
 std::string jsonValue(const DetailValue& value) { return value ? jsonText(*value) : "null"; }
 
+std::string jsonList(const std::vector<std::string>& words) {
+    std::vector<std::string> texts;
+    for (const std::string& word : words) texts.push_back(jsonText(word));
+    return "[" + joined(texts, ", ") + "]";
+}
+
+// {"name": "value", "from": "50", "to": "30"} (null for a missing
+// attribute), or the items removed, added and changed.
+std::string jsonChange(const CellChange& change) {
+    std::string text = "{\"name\": " + jsonText(change.name);
+    if (change.ofItems())
+        return text + ", \"removed\": " + jsonList(change.removed) + ", \"added\": " + jsonList(change.added) +
+               ", \"changed\": " + jsonList(change.changed) + "}";
+    return text + ", \"from\": " + (change.hadFrom ? jsonText(change.from) : "null") +
+           ", \"to\": " + (change.hasTo ? jsonText(change.to) : "null") + "}";
+}
+
 void writeJson(const MatrixTable& table, std::ostream& out) {
     static const char* const kStates[] = {"present", "absent", "changed", "failed"};
+    const std::vector<size_t> same = sameStyleColumns(table);
     out << "{\n  \"device\": " << jsonText(table.device) << ",\n  \"reference\": "
         << jsonText(table.columns.empty() ? "" : columnName(table.reference)) << ",\n  \"fields\": [";
     for (size_t f = 0; f < table.fields.size(); ++f) {
@@ -262,16 +351,18 @@ void writeJson(const MatrixTable& table, std::ostream& out) {
         std::vector<std::string> tested;
         for (const std::string& value : field.tested) tested.push_back(jsonText(value));
         out << (f ? ",\n" : "\n") << "    {\"name\": " << jsonText(field.name) << ", \"tested\": [" << joined(tested, ", ")
-            << "], \"own\": " << jsonValue(field.own) << "}";
+            << "], \"own\": " << jsonValue(field.own) << ", \"written\": " << jsonValue(field.written)
+            << ", \"aliases\": " << jsonList(field.aliases) << "}";
     }
     out << "\n  ],\n  \"variants\": [";
     for (size_t c = 0; c < table.columns.size(); ++c) {
         const MatrixColumn& column = table.columns[c];
         std::vector<std::string> values;
         for (size_t f = 0; f < table.fields.size(); ++f)
-            values.push_back(jsonText(table.fields[f].name) + ": " + jsonValue(column.values[f]));
+            values.push_back(jsonText(table.fields[f].name) + ": " + jsonValue(table.fields[f].writtenAs(column.values[f])));
         out << (c ? ",\n" : "\n") << "    {\"name\": " << jsonText(columnName(c)) << ", \"values\": {"
             << joined(values, ", ") << "}, \"detail\": " << jsonText(column.detail)
+            << ", \"sameStyleAs\": " << jsonText(columnName(same[c]))
             << ", \"own\": " << (column.own ? "true" : "false")
             << ", \"error\": " << (column.error.empty() ? "null" : jsonText(column.error)) << "}";
     }
@@ -292,8 +383,8 @@ void writeJson(const MatrixTable& table, std::ostream& out) {
             std::string text = "{\"state\": " + jsonText(kStates[static_cast<int>(cell.state)]);
             if (cell.state == CellState::Changed) {
                 std::vector<std::string> changes;
-                for (const std::string& change : cell.changes) changes.push_back(jsonText(change));
-                text += ", \"changes\": [" + joined(changes, ", ") + "]";
+                for (const CellChange& change : cell.changes) changes.push_back(jsonChange(change));
+                text += ", \"changes\": [" + joined(changes, ", ") + "], \"text\": " + jsonText(changesText(cell));
             }
             cells.push_back(text + "}");
         }
@@ -301,7 +392,16 @@ void writeJson(const MatrixTable& table, std::ostream& out) {
             << ", \"tab\": " << jsonText(row.tabKey) << ", \"id\": " << (row.tab ? "null" : jsonText(row.id))
             << ", \"name\": " << jsonText(row.name) << ", \"cells\": [" << joined(cells, ", ") << "]}";
     }
-    out << "\n  ]\n}\n";
+    // Strings are UTF-8 throughout: a byte that is not is written as U+FFFD,
+    // and the findings name the lines that hold such bytes.
+    out << "\n  ],\n  \"findings\": [";
+    for (size_t f = 0; f < table.findings.size(); ++f) {
+        const Finding& finding = table.findings[f];
+        out << (f ? ",\n" : "\n") << "    {\"file\": " << jsonText(finding.file) << ", \"line\": " << finding.line
+            << ", \"severity\": " << jsonText(severityName(finding.severity)) << ", \"message\": "
+            << jsonText(finding.message) << "}";
+    }
+    out << (table.findings.empty() ? "]" : "\n  ]") << "\n}\n";
 }
 
 // ---- the run --------------------------------------------------------------
@@ -346,6 +446,52 @@ private:
     std::ostream& m_err;
 };
 
+
+// The column --print names: "c5", or "FIELD=V,..." with the device's own
+// value of each field it does not name.
+size_t printedColumn(const MatrixTable& table, const std::string& name) {
+    for (size_t c = 0; c < table.columns.size(); ++c)
+        if (columnName(c) == name) return c;
+    const std::string refusal = "--print " + name + ": give a column's name (c1 to " +
+                                columnName(table.columns.size() - 1) + ") or FIELD=V,... such as " +
+                                (table.fields.empty() ? std::string("lens=fixed,isInfrared=0")
+                                                      : table.fields[0].name + "=" + choiceWord(table.fields[0].choices()[0]));
+    if (name.find('=') == std::string::npos) throw InputError{refusal};
+    std::vector<DetailValue> values;
+    for (const DiversityField& field : table.fields) values.push_back(field.own);
+    std::vector<std::string> pieces;
+    StringHandler::split(name, pieces, ",");
+    for (const std::string& piece : pieces) {
+        const size_t equals = piece.find('=');
+        auto field = std::find_if(table.fields.begin(), table.fields.end(),
+                                  [&](const DiversityField& f) { return equals != std::string::npos && f.name == piece.substr(0, equals); });
+        if (field == table.fields.end()) throw InputError{refusal + "; " + piece + " names no field the rules test"};
+        const std::string word = piece.substr(equals + 1);
+        std::vector<std::string> all;
+        DetailValue* chosen = &values[static_cast<size_t>(field - table.fields.begin())];
+        bool found = false;
+        for (const DetailValue& v : field->choices()) {
+            all.push_back(choiceWord(v));
+            const DetailValue written = field->writtenAs(v);
+            if (choiceWord(v) == word || (written && *written == word)) *chosen = v, found = true;
+        }
+        if (!found) throw InputError{"--print " + name + ": " + field->name + " takes " + joined(all, ", ")};
+    }
+    for (size_t c = 0; c < table.columns.size(); ++c)
+        if (table.columns[c].values == values) return c;
+    throw InputError{"--print " + name + ": --only leaves that variant out"};
+}
+
+// The style --print prints: the chosen channel's, as getUIStyleFile returned it.
+std::string printedStyle(const VariantOutcome& outcome, int channel) {
+    std::vector<std::string> ids;
+    for (const VariantChannel& ch : outcome.channels) {
+        if (channel == 0 || ch.channel == channel) return ch.style;
+        ids.push_back(std::to_string(ch.channel));
+    }
+    throw InputError{"--channel " + std::to_string(channel) + ": the device's channels are " + joined(ids, ", ")};
+}
+
 }  // namespace
 
 int runStyleMatrix(const StyleMatrixOptions& options, std::ostream& out, std::ostream& err) {
@@ -353,19 +499,27 @@ int runStyleMatrix(const StyleMatrixOptions& options, std::ostream& out, std::os
     std::vector<VariantOutcome> outcomes;
     try {
         if (options.jobs < 0) throw InputError{"--jobs: give a number of processes, 1 or more (0: one per core)"};
+        if (!options.print.empty() && (options.json || !options.html.empty()))
+            throw InputError{"--print prints one variant's style: give it without --json and --html"};
+        if (options.print.empty() && options.channel != 0)
+            throw InputError{"--channel chooses the channel whose style --print prints: give --print too"};
         if (!options.html.empty()) {
             const fs::path parent = fs::absolute(options.html).parent_path();
             if (!fs::is_directory(parent)) throw InputError{"--html " + options.html + ": no folder " + parent.string()};
             if (fs::is_directory(options.html)) throw InputError{"--html " + options.html + ": is a folder"};
         }
-        std::string error, folder;
+        std::string error;
         const std::string tool = options.tool.empty() ? emudevice::executablePath() : options.tool;
-        if (!emudevice::find(options.device, emudevice::executablePath(), folder, &error)) throw InputError{error};
+        std::string folder = deviceFolder(options.device);
         std::error_code code;
         folder = fs::canonical(folder, code).string();
         if (code) throw InputError{options.device + ": " + code.message()};
+        // Every document is read and checked, as style-check reads them,
+        // before the device's other files and before anything starts.
         std::vector<int> channels;
-        if (!emudevice::check(folder, &error) || !emudevice::channels(folder, channels, &error)) throw InputError{error};
+        if (!emudevice::channels(folder, channels, &error)) throw InputError{error};
+        readChannelDocuments(folder, channels, NULL);
+        if (!emudevice::check(folder, &error)) throw InputError{error};
         MachineInfo info;
         SystemInfoParser::parseMachineInfo(folder + kMachineInfoFile, info);
         std::string own;
@@ -375,19 +529,17 @@ int runStyleMatrix(const StyleMatrixOptions& options, std::ostream& out, std::os
         if (!shownDetail.empty()) throw InputError{folder + kModuleConfigFile + ": " + shownDetail};
         table.device = fs::path(folder).filename().string();
 
-        // The device as it is: which diversity documents its channels read.
+        // The device as it is: which documents its channels read.
         const VariantOutcome reference = runVariants(tool, folder, {own}, 1, nullptr)[0];
         if (!reference.ok) throw InputError{reference.error};
+        std::vector<int> cameras;
+        for (const VariantChannel& ch : reference.channels) cameras.push_back(ch.camera);
         std::vector<std::string> documents;
-        for (const VariantChannel& ch : reference.channels) {
-            if (std::find(documents.begin(), documents.end(), ch.diversity) != documents.end()) continue;
-            documents.push_back(ch.diversity);
-            const std::string path = folder + ch.diversity;
-            if (!fs::exists(path))
-                throw InputError{"the device folder " + folder + " has no diversity document " + ch.diversity +
-                                 " (channel " + std::to_string(ch.channel) + " reads it)"};
-            if (!fs::is_regular_file(path)) throw InputError{path + ": cannot read: not a file"};
-            if (!addDiversityFields(path, readDocument(path), own, table.fields, &error)) throw InputError{error};
+        for (const StyleInputs& inputs : readChannelDocuments(folder, cameras, &table.findings)) {
+            if (std::find(documents.begin(), documents.end(), inputs.diversityPath) != documents.end()) continue;
+            documents.push_back(inputs.diversityPath);
+            if (!addDiversityFields(inputs.diversityPath, inputs.diversityText, own, table.fields, &error))
+                throw InputError{error};
         }
 
         const auto values = combinations(table.fields, narrowed(table.fields, options.only));
@@ -403,16 +555,27 @@ int runStyleMatrix(const StyleMatrixOptions& options, std::ostream& out, std::os
             table.columns.push_back(column);
         }
 
+        if (!options.print.empty()) {
+            const size_t c = printedColumn(table, options.print);
+            const VariantOutcome outcome = details[c] == own ? reference : runVariants(tool, folder, {details[c]}, 1, nullptr)[0];
+            if (!outcome.ok) {
+                err << kCommand << columnName(c) << " did not start: " << outcome.error << '\n';
+                return kExitFailedVariant;
+            }
+            out << printedStyle(outcome, options.channel);
+            return 0;
+        }
+
         // Every variant but the device's own, whose start-up ran already.
         std::vector<std::string> pending;
         for (size_t c = 0; c < details.size(); ++c)
-            if (!(table.columns[c].own && details[c] == own)) pending.push_back(details[c]);
+            if (details[c] != own) pending.push_back(details[c]);
         Progress progress(options.progress && isatty(STDERR_FILENO), details.size() - pending.size(), details.size(),
                           err);
         const std::vector<VariantOutcome> ran =
             runVariants(tool, folder, pending, options.jobs ? options.jobs : defaultJobs(), std::ref(progress));
         for (size_t c = 0, next = 0; c < details.size(); ++c)
-            outcomes.push_back(table.columns[c].own && details[c] == own ? reference : ran[next++]);
+            outcomes.push_back(details[c] == own ? reference : ran[next++]);
     } catch (const InputError& e) {
         return refuse(err, e.line);
     }
@@ -439,10 +602,19 @@ void addStyleMatrixCommand(CLI::App& app) {
         "the library afresh for every combination, each in a process and a filesystem\n"
         "sandbox of its own (the device folder is never written). For each it takes\n"
         "the style that getUIStyleFile returns on every channel and prints one row per\n"
-        "tab and control, one column per variant: + present, - absent, ~ changed (the\n"
-        "attributes that differ from the device's own variant are listed below the\n"
-        "table), and which rules fired in each variant. --html writes the same table\n"
-        "as one page with the changed cells marked; --json prints the data instead.\n"
+        "tab and control, one column per variant: + present, - absent, ~ changed (what\n"
+        "differs from the device's own variant is listed below the table: each\n"
+        "attribute's value there and here, the items removed, added or changed by\n"
+        "index, a place among the rows both have), and which rules fired in each\n"
+        "variant. A rule attribute the library finds inside a longer field name (num\n"
+        "inside sensor_num) is read as that field; a value the library cuts shows as\n"
+        "written with | where it cuts. --html writes the same table as one page with\n"
+        "the changed cells marked, identical columns folded and rows alike everywhere\n"
+        "hidden (the full table one click away); --json prints the data instead.\n"
+        "--print VARIANT prints one variant's style as getUIStyleFile returned it\n"
+        "(VARIANT: a column's name such as c5, or FIELD=V,... with the device's own\n"
+        "value for each field not named; --channel N for another channel than the\n"
+        "first).\n"
         "More than " + std::to_string(STYLE_MATRIX_MAX_COMBINATIONS) +
         " combinations are refused with the fields named: narrow them with\n"
         "--only FIELD=V,... (repeatable; values among those the field takes, (absent)\n"
@@ -452,12 +624,14 @@ void addStyleMatrixCommand(CLI::App& app) {
         "says why), 2 unusable input (nothing is run or written).");
     static StyleMatrixOptions options;
     static std::string variant;
-    sub->add_option("--device", options.device, "sample device: camera, lpr, dome, thermal, or a folder")
+    sub->add_option("--device", options.device, "sample device: camera, lpr, dome, thermal, or a folder (one of the current folder by its name)")
         ->capture_default_str();
     sub->add_option("--html", options.html, "also write the matrix as one page (no server needed) to this file");
     sub->add_flag("--json", options.json, "print the matrix as JSON instead of the text table");
     sub->add_option("--only", options.only, "keep only these values of a field: FIELD=V,...");
     sub->add_option("--jobs", options.jobs, "variants started at once (default: one per core, at most 8)");
+    sub->add_option("--print", options.print, "print this variant's style instead: c5, or FIELD=V,...");
+    sub->add_option("--channel", options.channel, "the channel whose style --print prints (default: the first)");
     // One variant's own process, started by the command itself.
     CLI::Option* variantOption = sub->add_option("--variant", variant)->group("");
     sub->callback([variantOption]() {

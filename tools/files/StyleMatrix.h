@@ -23,12 +23,16 @@ struct StyleMatrixOptions {
     int jobs = 0;                     // processes at once; 0: one per core, at most 8
     std::string tool;                 // the torvane command the variants run ("": this one)
     bool progress = true;             // a progress line on err when it is a terminal
+    // Print this variant's style (a column's name, "c5", or "FIELD=V,...",
+    // the device's own value for each field not named) instead of the matrix.
+    std::string print;
+    int channel = 0;                  // the channel whose style --print prints (0: the first)
 };
 
 // The most combinations the matrix runs.
 enum { STYLE_MATRIX_MAX_COMBINATIONS = 64 };
 
-// Exit status: 0 the matrix is whole; 1 a variant did not start (its column
+// Exit status: 0 the matrix is whole (or the variant's style printed); 1 a variant did not start (its column
 // says why); 2 unusable input (one line on err naming it; nothing run or
 // written).
 int runStyleMatrix(const StyleMatrixOptions& options, std::ostream& out, std::ostream& err);

@@ -2,6 +2,7 @@
 // variant's value, the rules that fired, then every tab and control.
 #include "files/StyleMatrixPage.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -20,7 +21,22 @@ const char kPageStyle[] =
     "td.changed{background:#ffe9a8;font-size:12px}"
     "td[data-state=failed],td[data-state=unknown]{background:#f8d0d0}"
     "td[data-state=fired]{background:#cfe3ff;font-weight:bold}"
-    ".legend span{display:inline-block;padding:1px 6px;margin-right:6px;border:1px solid #ccc}";
+    ".legend span{display:inline-block;padding:1px 6px;margin-right:6px;border:1px solid #ccc}"
+    ".cut{text-decoration:line-through;color:#a00}"
+    ".also,.folded{display:none;font-weight:normal}"
+    "table.fold .dup,table.hide-same tr.same{display:none}"
+    "table.fold .also,table.fold .folded{display:inline}table.fold .full{display:none}";
+
+// The check boxes and the button that switch the folded view.
+const char kViewScript[] =
+    "<script>\n"
+    "(function(){var t=document.getElementById('matrix'),f=document.getElementById('fold'),"
+    "s=document.getElementById('hide-same');\n"
+    "function show(){t.classList.toggle('fold',f.checked);t.classList.toggle('hide-same',s.checked);}\n"
+    "f.onchange=show;s.onchange=show;\n"
+    "document.getElementById('full').onclick=function(){f.checked=false;s.checked=false;show();};\n"
+    "show();})();\n"
+    "</script>\n";
 
 std::string escaped(const std::string& text) {
     std::string out;
@@ -36,24 +52,46 @@ std::string escaped(const std::string& text) {
     return out;
 }
 
+// A tab's or control's cell; `dup` for a column folded into an earlier one.
+void cell(std::ostream& page, const MatrixCell& c, bool dup) {
+    const char* folded = dup ? " class=\"dup\"" : "";
+    switch (c.state) {
+        case CellState::Present: page << "<td" << folded << " data-state=\"present\">+</td>"; break;
+        case CellState::Absent: page << "<td" << folded << " data-state=\"absent\">&minus;</td>"; break;
+        case CellState::Failed: page << "<td" << folded << " data-state=\"failed\">?</td>"; break;
+        case CellState::Changed: {
+            const std::string changes = escaped(changesText(c));
+            page << "<td class=\"changed" << (dup ? " dup" : "") << "\" data-state=\"changed\" title=\"changed: "
+                 << changes << "\">" << changes << "</td>";
+            break;
+        }
+    }
+}
+
 std::string joined(const std::vector<std::string>& words, const char* separator) {
     std::string text;
     for (const std::string& word : words) text += (text.empty() ? "" : separator) + word;
     return text;
 }
 
-void cell(std::ostream& page, const MatrixCell& c) {
-    switch (c.state) {
-        case CellState::Present: page << "<td data-state=\"present\">+</td>"; break;
-        case CellState::Absent: page << "<td data-state=\"absent\">&minus;</td>"; break;
-        case CellState::Failed: page << "<td data-state=\"failed\">?</td>"; break;
-        case CellState::Changed: {
-            const std::string changes = escaped(joined(c.changes, ", "));
-            page << "<td class=\"changed\" data-state=\"changed\" title=\"changed: " << changes << "\">" << changes
-                 << "</td>";
-            break;
-        }
-    }
+// A value as written, the part the library does not read struck through.
+std::string markedValue(const std::string& value) {
+    const size_t cut = detailValueCut(value);
+    if (cut == std::string::npos) return escaped(value);
+    return escaped(value.substr(0, cut)) + "<span class=\"cut\" title=\"the library reads the first " +
+           std::to_string(cut) + " characters only\">" + escaped(value.substr(cut)) + "</span>";
+}
+
+std::string fieldValue(const DiversityField& field, const DetailValue& value) {
+    const DetailValue written = field.writtenAs(value);
+    return written ? markedValue(*written) : "<i>absent</i>";
+}
+
+// A row present and unchanged in every variant.
+bool alike(const MatrixRow& row) {
+    for (const MatrixCell& c : row.cells)
+        if (c.state != CellState::Present) return false;
+    return true;
 }
 
 }  // namespace
@@ -71,22 +109,58 @@ std::string styleMatrixPage(const MatrixTable& table) {
             "<span style=\"background:#ffe9a8\">changed attributes</span>"
             "<span style=\"background:#cfe3ff\">&#10003; rule fired</span><span style=\"background:#f8d0d0\">? variant failed</span></p>\n";
 
-    page << "<table id=\"matrix\">\n<thead>\n";
+    if (!table.findings.empty()) {
+        page << "<h2>Findings in the documents</h2>\n<ul id=\"findings\">\n";
+        for (const Finding& finding : table.findings) page << "<li>" << escaped(formatFinding(finding)) << "</li>\n";
+        page << "</ul>\n";
+    }
+    page << "<p class=\"view\"><label><input type=\"checkbox\" id=\"fold\" checked> fold columns of the same "
+            "style</label> <label><input type=\"checkbox\" id=\"hide-same\" checked> hide rows alike in every "
+            "variant</label> <button type=\"button\" id=\"full\">Show the full table</button></p>\n";
+
+    // The columns each first column of a style stands for.
+    const std::vector<size_t> same = sameStyleColumns(table);
+    std::vector<std::vector<size_t>> members(table.columns.size());
+    for (size_t c = 0; c < same.size(); ++c) members[same[c]].push_back(c);
+    auto columnClass = [&](size_t c, const char* more) {
+        std::string classes = more;
+        if (same[c] != c) classes += std::string(classes.empty() ? "" : " ") + "dup";
+        return classes.empty() ? std::string() : " class=\"" + classes + "\"";
+    };
+
+    page << "<table id=\"matrix\" class=\"fold hide-same\">\n<thead>\n";
     for (size_t f = 0; f < table.fields.size(); ++f) {
-        page << "<tr><th class=\"row\">" << escaped(table.fields[f].name) << "</th>";
-        for (const MatrixColumn& column : table.columns) {
-            const DetailValue& value = column.values[f];
-            page << "<th" << (column.own ? " class=\"own\"" : "") << ">"
-                 << (value ? escaped(*value) : "<i>absent</i>") << "</th>";
+        const DiversityField& field = table.fields[f];
+        page << "<tr><th class=\"row\">" << escaped(field.name)
+             << (field.aliases.empty() ? "" : " <small>(the rules' " + escaped(joined(field.aliases, ", ")) + " too)</small>")
+             << "</th>";
+        for (size_t c = 0; c < table.columns.size(); ++c) {
+            const MatrixColumn& column = table.columns[c];
+            const std::string shown = fieldValue(field, column.values[f]);
+            // Folded: every value the columns it stands for give the field.
+            std::vector<std::string> values;
+            for (size_t m : members[c]) {
+                const std::string v = fieldValue(field, table.columns[m].values[f]);
+                if (std::find(values.begin(), values.end(), v) == values.end()) values.push_back(v);
+            }
+            page << "<th" << columnClass(c, column.own ? "own" : "") << ">"
+                 << (values.size() > 1 ? "<span class=\"full\">" + shown + "</span><span class=\"folded\">" +
+                                             joined(values, ", ") + "</span>"
+                                       : shown)
+                 << "</th>";
         }
         page << "</tr>\n";
     }
     page << "<tr><th class=\"row\">variant</th>";
     for (size_t c = 0; c < table.columns.size(); ++c) {
         const MatrixColumn& column = table.columns[c];
-        page << "<th" << (column.own ? " class=\"own\"" : "") << " title=\"" << escaped(column.detail)
+        std::vector<std::string> others;
+        for (size_t m : members[c])
+            if (m != c) others.push_back(columnName(m));
+        page << "<th" << columnClass(c, column.own ? "own" : "") << " title=\"" << escaped(column.detail)
              << (column.error.empty() ? "" : ": " + escaped(column.error)) << "\">" << columnName(c)
-             << (column.own ? " (own)" : "") << "</th>";
+             << (column.own ? " (own)" : "")
+             << (others.empty() ? "" : "<span class=\"also\"> = " + joined(others, " ") + "</span>") << "</th>";
     }
     page << "</tr>\n</thead>\n<tbody>\n";
 
@@ -94,17 +168,24 @@ std::string styleMatrixPage(const MatrixTable& table) {
     page << "<tr class=\"section\"><th colspan=\"" << span << "\">rules fired</th></tr>\n";
     for (const MatrixRule& rule : table.rules) {
         page << "<tr class=\"rule\"><td class=\"row\">" << escaped(ruleLabel(table, rule)) << "</td>";
-        for (int fired : rule.fired)
-            page << (fired > 0 ? "<td data-state=\"fired\">&#10003;</td>"
-                               : fired == 0 ? "<td data-state=\"not-fired\"></td>" : "<td data-state=\"unknown\">?</td>");
+        for (size_t c = 0; c < rule.fired.size(); ++c) {
+            const int fired = rule.fired[c];
+            // Folded, a column says when the columns it stands for differ here.
+            bool mixed = false;
+            for (size_t m : members[c]) mixed = mixed || rule.fired[m] != fired;
+            page << "<td" << columnClass(c, "") << " data-state=\""
+                 << (fired > 0 ? "fired\">&#10003;" : fired == 0 ? "not-fired\">" : "unknown\">?")
+                 << (mixed ? std::string("<span class=\"folded\">") + (fired > 0 ? " (not all)" : "(some)") + "</span>" : "")
+                 << "</td>";
+        }
         page << "</tr>\n";
     }
     page << "<tr class=\"section\"><th colspan=\"" << span << "\">tabs and controls</th></tr>\n";
     for (const MatrixRow& row : table.rows) {
         const std::string label = rowLabel(table, row);
-        page << "<tr class=\"" << (row.tab ? "tab" : "control") << "\"><td class=\"row\">"
+        page << "<tr class=\"" << (row.tab ? "tab" : "control") << (alike(row) ? " same" : "") << "\"><td class=\"row\">"
              << (row.tab ? "<b>" + escaped(label) + "</b>" : escaped(label)) << "</td>";
-        for (const MatrixCell& c : row.cells) cell(page, c);
+        for (size_t c = 0; c < row.cells.size(); ++c) cell(page, row.cells[c], same[c] != c);
         page << "</tr>\n";
     }
     page << "</tbody>\n</table>\n";
@@ -117,6 +198,6 @@ std::string styleMatrixPage(const MatrixTable& table) {
                 page << "<li>" << columnName(c) << ": " << escaped(table.columns[c].error) << "</li>\n";
         page << "</ul>\n";
     }
-    page << "</body></html>\n";
+    page << kViewScript << "</body></html>\n";
     return page.str();
 }

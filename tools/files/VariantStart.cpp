@@ -114,6 +114,9 @@ VariantOutcome finish(Child& child) {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && readVariant(child.texts[0], outcome)) return outcome;
     outcome = VariantOutcome();
     outcome.error = trimmed(child.texts[1]);
+    // The reason alone: the command's own lines start with the prefix.
+    const size_t prefix = strlen(kStyleMatrixPrefix);
+    if (outcome.error.compare(0, prefix, kStyleMatrixPrefix) == 0) outcome.error.erase(0, prefix);
     if (outcome.error.empty())
         outcome.error = WIFEXITED(status) ? "the variant's process ended with status " + std::to_string(WEXITSTATUS(status))
                                           : "the variant's process was killed by signal " + std::to_string(WTERMSIG(status));
@@ -122,9 +125,11 @@ VariantOutcome finish(Child& child) {
 
 }  // namespace
 
+const char kStyleMatrixPrefix[] = "torvane style-matrix: ";
+
 int runVariant(const std::string& folder, const std::string& detail, std::ostream& out, std::ostream& err) {
     auto unusable = [&err](const std::string& text) {
-        err << "torvane style-matrix: " << text << '\n';
+        err << kStyleMatrixPrefix << text << '\n';
         return static_cast<int>(kExitUnusable);
     };
     std::string error;

@@ -18,6 +18,10 @@
 
 #include "files/StyleCheckRules.h"
 
+// What the lines of torvane style-matrix on standard error start with, a
+// variant's own process's as well.
+extern const char kStyleMatrixPrefix[];
+
 struct VariantChannel {
     int channel = 0;                 // host channel
     int camera = 0;                  // camera id its controller runs as (ISP channel + 1)

@@ -118,6 +118,7 @@ struct Seed {
     const char* to;
     const char* severity;    // "error", "warning" or "note"
     const char* message;
+    const char* lineOf = nullptr;   // the finding is at this text's line (default: the seeded text's)
 };
 
 // Each fault, seeded alone into the clean fixture, is the only finding, at
@@ -156,6 +157,23 @@ const Seed kSeeds[] = {
      "<Modify tab_key=\"illumination\">\n        <tab key=\"illumination\">\n            <param id=\"170\" name=\"white_light\" type=\"switch\" value=\"0\"/>\n        </tab>\n    </Modify>",
      "<Modify tab_key=\"illumination\"/>", "error", "<Modify> of tab \"illumination\" has no new tab"},
     {"rule without operation", false, "\n    <Delete tab_key=\"lens\"/>", "", "warning", "rule <FixedLens> has no operation"},
+    // The merge passes over an operation on a tab an earlier one removed.
+    {"operation on a tab an earlier operation removed", false, "<AddAfter tab_key=\"zoom\">",
+     "<Delete tab_key=\"zoom\"/>\n    <AddAfter tab_key=\"zoom\">", "warning",
+     "tab_key \"zoom\" names the tab that <Delete> of rule <MotorLens> at line 17 removed: this operation does nothing",
+     "<AddAfter tab_key=\"zoom\">"},
+    {"a second tab of a key, put there by a rule", false, "<tab key=\"focus\">", "<tab key=\"lens\">", "warning",
+     "a second tab with key \"lens\" (first at /tmp/check/Style.xml:"},
+    {"a condition inside a longer field name of the detail text", false, "<FixedLens lens=\"fixed\">",
+     "<FixedLens ens=\"fixed\">", "warning",
+     "condition ens of rule <FixedLens> is found inside (lens=motor) of the detail text: the library reads \"motor\" "
+     "for it, not a field ens of its own"},
+    {"a condition inside another condition's field name", false, "<FixedLens lens=\"fixed\">",
+     "<FixedLens lens=\"fixed\" ir=\"1\" irlamps=\"1\">", "warning",
+     "condition ir of rule <FixedLens> lies inside the field name irlamps, which the rules test too: on a module "
+     "whose detail text holds irlamps first, the library reads its value for ir"},
+    {"bytes that are not UTF-8", true, "name=\"saturation\"", "name=\"S\xE4ttigung\"", "warning",
+     "byte 0xE4 at column 33 is not UTF-8: the library passes such bytes on as they are"},
 };
 
 TEST_F(StyleCheck, EachSeededFaultIsReportedOnceAtItsLine) {
@@ -169,6 +187,7 @@ TEST_F(StyleCheck, EachSeededFaultIsReportedOnceAtItsLine) {
         text.replace(at, strlen(seed.from), seed.to);
         write();
         // The line of the seeded text (for a removal, of what now stands there).
+        if (seed.lineOf) at = text.find(seed.lineOf, at + 1);
         const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + at, '\n'));
 
         Outcome r = run(fixtureOptions());
@@ -178,6 +197,16 @@ TEST_F(StyleCheck, EachSeededFaultIsReportedOnceAtItsLine) {
                                      ": " + seed.severity + ": " + seed.message;
         EXPECT_EQ(0u, lines[0].find(expected)) << seed.fault << "\n" << lines[0] << "\nexpected " << expected;
         EXPECT_EQ(std::string(seed.severity) == "error" ? 1 : 0, r.status) << seed.fault;
+        // Each document's summary counts its own findings.
+        const std::string one = std::string("1 ") + seed.severity;
+        const std::string counts = std::string(seed.severity) == "error"     ? one + ", 0 warnings, 0 notes"
+                                   : std::string(seed.severity) == "warning" ? "0 errors, " + one + ", 0 notes"
+                                                                             : "0 errors, 0 warnings, " + one;
+        const std::string clean = "0 errors, 0 warnings, 0 notes";
+        EXPECT_NE(std::string::npos, r.out.find(std::string(kStyle) + ": " + (seed.inStyle ? counts : clean) + "\n"))
+            << seed.fault << "\n" << r.out;
+        EXPECT_NE(std::string::npos, r.out.find(std::string(kDiversity) + ": " + (seed.inStyle ? clean : counts) + "\n"))
+            << seed.fault << "\n" << r.out;
     }
 }
 

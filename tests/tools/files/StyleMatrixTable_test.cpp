@@ -59,9 +59,15 @@ TEST(StyleMatrixTable, RowsInDocumentOrderCellsAgainstTheReference) {
     EXPECT_EQ((std::vector<std::string>{"tab a +++", "1 x ++~", "5 new +--", "2 y ++~", "2#2 y --+", "tab b +--",
                                         "tab c ~++"}),
               labels(table));
-    EXPECT_EQ((std::vector<std::string>{"value", "max"}), table.rows[1].cells[2].changes);
-    EXPECT_EQ((std::vector<std::string>{"items"}), table.rows[3].cells[2].changes);
-    EXPECT_EQ((std::vector<std::string>{"name"}), table.rows[6].cells[0].changes);
+    // Each change names its values: the reference's, then the column's.
+    const std::string arrow = kChangeArrow;
+    EXPECT_EQ("value 0" + arrow + "1, max (none)" + arrow + "9", changesText(table.rows[1].cells[2]));
+    EXPECT_EQ("items +0", changesText(table.rows[3].cells[2]));
+    EXPECT_EQ("name C" + arrow + "(none)", changesText(table.rows[6].cells[0]));
+    ASSERT_EQ(2u, table.rows[1].cells[2].changes.size());
+    const CellChange& max = table.rows[1].cells[2].changes[1];
+    EXPECT_FALSE(max.hadFrom);
+    EXPECT_EQ("9", max.to);
     ASSERT_EQ(2u, table.rules.size());
     EXPECT_EQ("Rule0 (StyleDiversity.xml:3)", ruleLabel(table, table.rules[0]));
     EXPECT_EQ((std::vector<int>{1, 0, 1}), table.rules[0].fired);
@@ -69,15 +75,60 @@ TEST(StyleMatrixTable, RowsInDocumentOrderCellsAgainstTheReference) {
     EXPECT_FALSE(table.severalChannels);
 }
 
+// What a cell shows against the reference form, one case per kind of change.
+TEST(StyleMatrixTable, ChangesNameTheirValuesItemsAndPlaces) {
+    struct Case {
+        const char* what;
+        std::string reference, variant;
+        std::vector<std::string> rows;       // label, then each column's state
+        std::vector<std::string> changes;    // the variant's column: the changes text of each row
+    };
+    const std::string arrow = "\xE2\x86\x92", minus = "\xE2\x88\x92";
+    const Case cases[] = {
+        {"combo items removed, added and changed by index",
+         "<s><t key=\"a\"><p id=\"1\" value=\"2\"><i index=\"1\"/><i index=\"2\"/><i index=\"3\" name=\"x\"/></p></t></s>",
+         "<s><t key=\"a\"><p id=\"1\" value=\"2\"><i index=\"1\"/><i index=\"3\" name=\"y\"/><i index=\"5\"/></p></t></s>",
+         {"tab a ++", "1  +~"}, {"", "items " + minus + "2,+5,~3"}},
+        {"the same items in another order", "<s><t key=\"a\"><p id=\"1\"><i index=\"1\"/><i index=\"2\"/></p></t></s>",
+         "<s><t key=\"a\"><p id=\"1\"><i index=\"2\"/><i index=\"1\"/></p></t></s>", {"tab a ++", "1  +~"},
+         {"", "items reordered"}},
+        // An inserted tab moves no other; two swapped tabs are both moved.
+        {"tabs swapped and one inserted", "<s><t key=\"a\"/><t key=\"b\"/><t key=\"c\"/></s>",
+         "<s><t key=\"b\"/><t key=\"a\"/><t key=\"x\"/><t key=\"c\"/></s>",
+         {"tab a +~", "tab x -+", "tab b +~", "tab c ++"},
+         {"position 1" + arrow + "2", "", "position 2" + arrow + "1", ""}},
+        {"a control moved within its tab", "<s><t key=\"a\"><p id=\"1\"/><p id=\"2\"/><p id=\"3\"/></t></s>",
+         "<s><t key=\"a\"><p id=\"2\"/><p id=\"3\"/><p id=\"1\"/></t></s>",
+         {"tab a ++", "1  +~", "2  +~", "3  +~"},
+         {"", "position 1" + arrow + "3", "position 2" + arrow + "1", "position 3" + arrow + "2"}},
+        // Only the first tab of a key is changed by a rule: each is a row.
+        {"two tabs with the same key", "<s><t key=\"a\"><p id=\"1\"/></t><t key=\"a\"><p id=\"2\"/></t></s>",
+         "<s><t key=\"a\" name=\"n\"><p id=\"1\"/></t></s>", {"tab a +~", "1  ++", "tab a#2 +-", "2  +-"},
+         {"name (none)" + arrow + "n", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MatrixTable table = tableOf(2, 0);
+        fillMatrix(table, {ran(c.reference), ran(c.variant)});
+        EXPECT_EQ(c.rows, labels(table));
+        std::vector<std::string> changes;
+        for (const MatrixRow& row : table.rows) changes.push_back(changesText(row.cells[1]));
+        EXPECT_EQ(c.changes, changes);
+    }
+}
+
 TEST(StyleMatrixTable, AVariantThatDidNotStartIsNotKnownInEveryRow) {
-    MatrixTable table = tableOf(2, 0);
+    MatrixTable table = tableOf(4, 0);
     VariantOutcome failed;
     failed.error = "the device does not start";
-    fillMatrix(table, {ran("<s><tab key=\"a\"><p id=\"1\"/></tab></s>", {true}), failed});
-    EXPECT_EQ((std::vector<std::string>{"tab a +?", "1  +?"}), labels(table));
+    const std::string style = "<s><tab key=\"a\"><p id=\"1\"/></tab></s>";
+    fillMatrix(table, {ran(style, {true}), failed, ran(style, {false}), failed});
+    EXPECT_EQ((std::vector<std::string>{"tab a +?+?", "1  +?+?"}), labels(table));
     EXPECT_EQ("the device does not start", table.columns[1].error);
     EXPECT_EQ("", table.columns[0].error);
-    EXPECT_EQ((std::vector<int>{1, -1}), table.rules[0].fired);
+    EXPECT_EQ((std::vector<int>{1, -1, 0, -1}), table.rules[0].fired);
+    // Two variants of one style fold together; those that did not start do not.
+    EXPECT_EQ((std::vector<size_t>{0, 1, 0, 3}), sameStyleColumns(table));
 }
 
 TEST(StyleMatrixTable, ChannelsAreNamedWhenThereAreSeveral) {

@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "DeviceFs.h"
+#include "common/Utf8Text.h"
 #include "files/StyleMatrix.h"
 
 namespace fs = std::filesystem;
@@ -128,11 +131,14 @@ TEST_F(StyleMatrix, EachRuleShowsInExactlyTheVariantsItMatches) {
         // The changed control, against the device's own variant.
         EXPECT_EQ(has(columns[c], "max_scheme=2") ? '~' : '+', brightness[c]);
     }
-    EXPECT_NE(std::string::npos, r.out.find("  34 brightness (tab image): value, max in c1 c3 c5 c7 c9 c11\n")) << r.out;
+    // The changed control names its values, the device's own first.
+    EXPECT_NE(std::string::npos, r.out.find("  34 brightness (tab image): value 50\xE2\x86\x92" "60, max (none)\xE2\x86\x92" "80 "
+                                            "in c1 c3 c5 c7 c9 c11\n"))
+        << r.out;
 
     const std::string page = testfs::readFile(options.html);
-    EXPECT_NE(std::string::npos, page.find("<table id=\"matrix\">"));
-    EXPECT_NE(std::string::npos, page.find("<td class=\"changed\" data-state=\"changed\" title=\"changed: value, max\">"));
+    EXPECT_NE(std::string::npos, page.find("<table id=\"matrix\" class=\"fold hide-same\">"));
+    EXPECT_NE(std::string::npos, page.find("<td class=\"changed\" data-state=\"changed\" title=\"changed: value 50\xE2\x86\x92" "60, max (none)\xE2\x86\x92" "80\">"));
     EXPECT_EQ(before, contents(kFixture));
 }
 
@@ -146,9 +152,11 @@ TEST_F(StyleMatrix, JsonHoldsTheSameMatrix) {
     ASSERT_EQ(0, r.status) << r.err;
     for (const char* part : {
              "\"reference\": \"c2\"",
-             "{\"name\": \"lens\", \"tested\": [\"fixed\", \"none\"], \"own\": \"motor\"}",
+             "{\"name\": \"lens\", \"tested\": [\"fixed\", \"none\"], \"own\": \"motor\", \"written\": \"motor\", "
+             "\"aliases\": []}",
              "{\"name\": \"c1\", \"values\": {\"lens\": \"none\", \"isInfrared\": \"1\", \"max_scheme\": \"4\"}, "
-             "\"detail\": \"(max_scheme=4)(isInfrared=1)(lens=none)\", \"own\": false, \"error\": null}",
+             "\"detail\": \"(max_scheme=4)(isInfrared=1)(lens=none)\", \"sameStyleAs\": \"c1\", \"own\": false, "
+             "\"error\": null}",
              "\"line\": 3, \"name\": \"NoLens\", \"fired\": [true, false]}",
              "{\"channel\": 1, \"kind\": \"tab\", \"tab\": \"lens\", \"id\": null, \"name\": \"Lens\", \"cells\": "
              "[{\"state\": \"absent\"}, {\"state\": \"present\"}]}",
@@ -197,6 +205,90 @@ TEST_F(StyleMatrix, MoreThanTheCapIsRefusedAndOnlyNarrows) {
     EXPECT_EQ("-+--", marks(r.out, "tab image")) << r.out;
 }
 
+// The documents as the library reads them: a condition found inside a
+// longer field name reads that field, a value the library cuts shows as
+// written with the cut marked, bytes that are not UTF-8 are a finding with
+// file and line and the JSON stays UTF-8.
+TEST_F(StyleMatrix, DocumentsShowAsTheLibraryReadsThem) {
+    const std::string style = kCopy + std::string("/hd1/moduleConfig/sensorConfig/style/Style.xml");
+    const std::string module = kCopy + std::string("/hd1/moduleConfig/moduleConfig.xml");
+    auto replace = [](const std::string& path, const std::string& from, const std::string& to) {
+        std::string text = testfs::readFile(path);
+        ASSERT_NE(std::string::npos, text.find(from)) << path;
+        testfs::writeFile(path, text.replace(text.find(from), from.size(), to));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::vector<std::string> only;
+        std::vector<std::string> shown;    // in the text, each
+        std::string marks, label;          // the marks of the row (or rule) label
+        std::string page;                  // in the page
+    };
+    const Case cases[] = {
+        {"a condition inside a longer field name",
+         [&] {
+             setDiversity(testfs::readFile(kFixture + kDiversity) +
+                          "<Few scheme=\"2\">\n    <Delete tab_key=\"scheme\"/>\n</Few>\n");
+         },
+         {"lens=motor", "isInfrared=1"},
+         {"  max_scheme 2 4*  (the rules' scheme reads this field: the library finds the name inside max_scheme)\n"},
+         "*.", "Few (StyleDiversity.xml:21)", "max_scheme <small>(the rules' scheme too)</small>"},
+        {"a value the library cuts",
+         [&] { replace(module, "(max_scheme=4)(isInfrared=1)(lens=motor)", "(max_scheme=4)(isInfrared=1)(lens=motorised_zoom)"); },
+         {"max_scheme=4", "isInfrared=1"},
+         {"  lens       fixed none motorised|_zoom*\n", "  (| marks where the library cuts a value",
+          "  c3   lens=motorised|_zoom isInfrared=1 max_scheme=4\n"},
+         "--+", "tab lens", "motorised<span class=\"cut\" title=\"the library reads the first 9 characters only\">_zoom</span>"},
+        {"bytes that are not UTF-8", [&] { replace(style, "name=\"brightness\"", "name=\"Helligkeits\xE4nderung\""); },
+         {"lens=motor", "max_scheme=4"},
+         {"findings in the documents:\n  " + style + ":", ": warning: byte 0xE4 at column "},
+         "++", "tab image", "<ul id=\"findings\">\n<li>" + style + ":"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        c.prepare();
+        StyleMatrixOptions options = on(kCopy, c.only);
+        options.html = "/tmp/matrix/page.html";
+        const Outcome r = run(options);
+        if (cannotRunTool(r)) GTEST_SKIP() << r.err;
+        ASSERT_EQ(0, r.status) << r.err;
+        EXPECT_NE(std::string::npos, testfs::readFile(options.html).find(c.page)) << c.page;
+        for (const std::string& part : c.shown) EXPECT_NE(std::string::npos, r.out.find(part)) << part << "\n" << r.out;
+        EXPECT_EQ(c.marks, marks(r.out, c.label)) << r.out;
+        StyleMatrixOptions json = on(kCopy, c.only);
+        json.json = true;
+        const Outcome j = run(json);
+        ASSERT_EQ(0, j.status) << j.err;
+        EXPECT_EQ(std::string::npos, invalidUtf8At(j.out)) << j.out;
+    }
+}
+
+// --print: one variant's style, as its column names it or by its values.
+TEST_F(StyleMatrix, PrintGivesOneVariantsStyle) {
+    StyleMatrixOptions options = on(kFixture);
+    options.print = "c1";
+    const Outcome byColumn = run(options);
+    if (cannotRunTool(byColumn)) GTEST_SKIP() << byColumn.err;
+    ASSERT_EQ(0, byColumn.status) << byColumn.err;
+    // c1: lens=fixed isInfrared=0 max_scheme=2, the others the device's own.
+    options.print = "lens=fixed,max_scheme=2,isInfrared=0";
+    const Outcome byValues = run(options);
+    ASSERT_EQ(0, byValues.status) << byValues.err;
+    EXPECT_EQ(byColumn.out, byValues.out);
+    EXPECT_EQ(std::string::npos, byColumn.out.find("key=\"lens\""));
+    EXPECT_NE(std::string::npos, byColumn.out.find("name=\"white_light\""));
+    EXPECT_NE(std::string::npos, byColumn.out.find("value=\"60\" max=\"80\""));
+    // The device's own: the fields it does not name keep their values.
+    options.print = "lens=motor";
+    const Outcome own = run(options);
+    ASSERT_EQ(0, own.status) << own.err;
+    EXPECT_NE(std::string::npos, own.out.find("key=\"lens\""));
+    EXPECT_EQ(std::string::npos, own.out.find("max=\"80\""));
+    EXPECT_EQ("", own.err);
+}
+
 TEST_F(StyleMatrix, BadInputIsRefusedAndNothingWritten) {
     struct Case {
         const char* what;
@@ -211,14 +303,43 @@ TEST_F(StyleMatrix, BadInputIsRefusedAndNothingWritten) {
         {"value the field does not take", [] {}, on(kCopy, {"lens=zoom"}), "--only lens=zoom: lens takes fixed, none, motor"},
         {"no value list", [] {}, on(kCopy, {"lens"}), "--only lens: give FIELD=V,..."},
         {"field twice", [] {}, on(kCopy, {"lens=none", "lens=motor"}), "--only lens=motor: field lens is named twice"},
+        // Documents are read as style-check reads them, and named as it names them.
         {"no diversity document", [&] { fs::remove(diversity); }, on(kCopy),
-         std::string("the device folder ") + kCopy + " has no diversity document " + kDiversity + " (channel 1 reads it)"},
+         diversity + ": cannot read: No such file or directory"},
+        {"a FIFO at the style", [] {
+             const std::string style = kCopy + std::string("/hd1/moduleConfig/sensorConfig/style/Style.xml");
+             fs::remove(style);
+             ASSERT_EQ(0, mkfifo(style.c_str(), 0600));
+         }, on(kCopy), std::string(kCopy) + "/hd1/moduleConfig/sensorConfig/style/Style.xml: cannot read: not a regular file"},
+        {"a FIFO at the diversity document", [&] { fs::remove(diversity); ASSERT_EQ(0, mkfifo(diversity.c_str(), 0600)); },
+         on(kCopy), diversity + ": cannot read: not a regular file"},
+        // What a variant's own process says is said once, after the prefix.
+        {"a FIFO elsewhere in the device folder", [] { ASSERT_EQ(0, mkfifo((kCopy + std::string("/hd1/extra")).c_str(), 0600)); },
+         on(kCopy), "cannot copy "},
+        {"a style nested deeper than the library reads", [] {
+             std::string deep;
+             for (int i = 0; i < 10000; ++i) deep += "<a>";
+             for (int i = 0; i < 10000; ++i) deep += "</a>";
+             testfs::writeFile(kCopy + std::string("/hd1/moduleConfig/sensorConfig/style/Style.xml"), deep);
+         }, on(kCopy), std::string(kCopy) + "/hd1/moduleConfig/sensorConfig/style/Style.xml: nested 10000 elements deep"},
         {"malformed diversity document", [this] { setDiversity("<NoLens lens=\"fixed\">\n<Delete>\n</NoLens>\n"); },
-         on(kCopy), diversity + ": line 3: "},
+         on(kCopy), diversity + ":3: malformed XML"},
         {"diversity document that is a folder", [&] { fs::remove(diversity); fs::create_directory(diversity); },
-         on(kCopy), diversity + ": cannot read: not a file"},
+         on(kCopy), diversity + ": cannot read: not a regular file"},
         {"no such device", [] {}, on("/tmp/matrix/none"), "no sample device at /tmp/matrix/none"},
     };
+    StyleMatrixOptions print = on(kCopy);
+    print.print = "c13";
+    cases.push_back({"a column beyond the last", [] {}, print, "--print c13: give a column's name (c1 to c12) or FIELD=V,..."});
+    print.print = "lens=zoom";
+    cases.push_back({"a value the field does not take", [] {}, print, "--print lens=zoom: lens takes fixed, none, motor"});
+    print.print = "focus=1";
+    cases.push_back({"a field no rule tests", [] {}, print, "--print focus=1: give a column's name"});
+    print.json = true;
+    cases.push_back({"a variant's style and the JSON", [] {}, print, "--print prints one variant's style: give it without"});
+    print = on(kCopy);
+    print.channel = 2;
+    cases.push_back({"a channel without --print", [] {}, print, "--channel chooses the channel whose style --print prints"});
     StyleMatrixOptions page = on(kCopy);
     page.html = "/tmp/matrix/no-folder/page.html";
     cases.push_back({"page in a missing folder", [] {}, page, "--html /tmp/matrix/no-folder/page.html: no folder"});
@@ -227,12 +348,13 @@ TEST_F(StyleMatrix, BadInputIsRefusedAndNothingWritten) {
         SetUp();
         c.prepare();
         const auto before = contents(kCopy);
-        if (c.options.html.empty()) c.options.html = "/tmp/matrix/page.html";
+        if (c.options.html.empty() && c.options.print.empty()) c.options.html = "/tmp/matrix/page.html";
         const Outcome r = run(c.options);
         if (cannotRunTool(r)) GTEST_SKIP() << r.err;
         EXPECT_EQ(2, r.status);
         EXPECT_EQ("", r.out);
         EXPECT_EQ(0u, r.err.find("torvane style-matrix: " + c.message)) << r.err;
+        EXPECT_EQ(std::string::npos, r.err.find("torvane style-matrix: ", 1)) << r.err;
         EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
         EXPECT_FALSE(testfs::exists(c.options.html));
         EXPECT_EQ(before, contents(kCopy));

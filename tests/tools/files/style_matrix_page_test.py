@@ -6,9 +6,15 @@ through chromedriver), on one device:
   - every rule's and every row's cells are those of the command's JSON, and the
     changed cells are marked (a class and a colour of their own), their
     attributes named;
+  - it opens folded: one column per style (its header naming the variants it
+    stands for) and no row that is present and unchanged in every variant;
+    "Show the full table" shows every column and row, the two check boxes
+    each half of the folding;
   - the page needs nothing else: it is opened from a file.
 
   style_matrix_page_test.py --tool PATH/torvane --device FOLDER --work DIR [--screenshot FILE]
+
+(the picture is of the page as it opens, folded)
 
 The browser is found on PATH (chromium, chromedriver) or named by
 TORVANE_CHROMIUM and TORVANE_CHROMEDRIVER. The command's files stay below
@@ -54,7 +60,7 @@ def run_matrix(tool, device, work):
 READ_TABLE = """
 const rows = Array.from(document.querySelectorAll('#matrix tr'));
 return rows.map(tr => ({
-  kind: tr.parentElement.tagName === 'THEAD' ? 'head' : tr.className,
+  kind: tr.parentElement.tagName === 'THEAD' ? 'head' : tr.classList[0],
   cells: Array.from(tr.children).map(c => ({
     state: c.getAttribute('data-state'), cls: c.className, text: c.innerText,
     colour: getComputedStyle(c).backgroundColor, shown: c.getClientRects().length > 0}))
@@ -109,13 +115,55 @@ def check_page(page, data):
             colours.setdefault(cell["state"], cell["colour"])
             if cell["state"] == "changed":
                 changed += 1
-                if "changed" not in cell["cls"].split() or cell["text"] != ", ".join(expected["changes"]):
-                    fail(f"row {label}: changed cell {cell['text']!r} not marked with {expected['changes']}")
+                if "changed" not in cell["cls"].split() or cell["text"] != expected["text"]:
+                    fail(f"row {label}: changed cell {cell['text']!r} not marked with {expected['text']!r}")
     if changed == 0:
         fail("no changed cell to check")
     if len(set(colours.values())) != len(colours):
         fail(f"cell states share a colour: {colours}")
     return changed
+
+
+# The columns and rows the browser shows now, as the names in the variant row
+# and the labels of the tab and control rows.
+READ_VIEW = """
+const shown = e => e.getClientRects().length > 0;
+const head = Array.from(document.querySelectorAll('#matrix thead tr')).pop();
+return {
+  columns: Array.from(head.children).slice(1).filter(shown).map(c => c.innerText),
+  rows: Array.from(document.querySelectorAll('#matrix tr.tab, #matrix tr.control')).filter(shown)
+        .map(r => r.children[0].innerText),
+  cells: Array.from(document.querySelectorAll('#matrix tr.tab, #matrix tr.control')).filter(shown)
+        .map(r => Array.from(r.children).slice(1).filter(shown).map(c => c.getAttribute('data-state')))
+};
+"""
+
+
+def label_of(entry):
+    return ("tab " + entry["tab"]) if entry["kind"] == "tab" else (entry["id"] + " " + entry["name"])
+
+
+def check_folded(page, data):
+    """The page as it opens: folded columns, rows alike everywhere hidden."""
+    view = page.execute_script(READ_VIEW)
+    variants = data["variants"]
+    firsts = [i for i, v in enumerate(variants) if v["sameStyleAs"] == v["name"]]
+    expected = []
+    for i in firsts:
+        others = [v["name"] for v in variants if v["sameStyleAs"] == variants[i]["name"] and v is not variants[i]]
+        expected.append(variants[i]["name"] + (" (own)" if variants[i]["own"] else "")
+                        + (" = " + " ".join(others) if others else ""))
+    if view["columns"] != expected:
+        fail(f"folded columns {view['columns']}, expected {expected}")
+    differing = [r for r in data["rows"] if any(c["state"] != "present" for c in r["cells"])]
+    labels = [label_of(r) for r in differing]
+    if len(view["rows"]) != len(labels) or not all(v.endswith(w) for v, w in zip(view["rows"], labels)):
+        fail(f"folded rows {view['rows']}, expected {labels}")
+    for cells, entry in zip(view["cells"], differing):
+        wanted = [entry["cells"][i]["state"] for i in firsts]
+        if cells != wanted:
+            fail(f"folded row {label_of(entry)}: {cells}, expected {wanted}")
+    return len(firsts), len(differing)
 
 
 def main():
@@ -135,11 +183,22 @@ def main():
         page = webtest.browser(runtime, os.path.join(args.work, "chromedriver.log"),
                                "style matrix page test")
         page.get("file://" + os.path.abspath(path))
-        changed = check_page(page, data)
+        columns, rows = check_folded(page, data)
         if args.screenshot:
             page.save_screenshot(args.screenshot)
+        # Each check box undoes its half of the folding.
+        page.find_element(By.ID, "hide-same").click()
+        if len(page.execute_script(READ_VIEW)["rows"]) != len(data["rows"]):
+            fail("unchecking 'hide rows' does not show every row")
+        page.find_element(By.ID, "hide-same").click()
+        page.find_element(By.ID, "fold").click()
+        if len(page.execute_script(READ_VIEW)["columns"]) != len(data["variants"]):
+            fail("unchecking 'fold' does not show every column")
+        page.find_element(By.ID, "fold").click()
+        page.find_element(By.ID, "full").click()
+        changed = check_page(page, data)
         print(f"style matrix page test: {len(data['variants'])} variants, {len(data['rows'])} rows, "
-              f"{changed} changed cells shown as the command reports them")
+              f"{changed} changed cells shown as the command reports them; folded: {columns} columns, {rows} rows")
     finally:
         if page:
             page.quit()

@@ -67,10 +67,14 @@ TEST_F(WebVariantTest, AChoiceRestartsTheCameraAsThatVariant) {
          "key=\"image\"", "key=\"lens\""},
         {R"({"field": "isInfrared", "value": "0"})", "(max_scheme=4)(isInfrared=0)(lens=fixed)(sensor_num=1)",
          "id=\"170\"", "id=\"160\""},
+        // The panorama rule's operation on the capture offset tab, which the
+        // fixed lens's rule removed, does nothing: a warning, not a refusal.
+        {R"({"field": "sensor_num", "value": "2"})", "(max_scheme=4)(isInfrared=0)(lens=fixed)(sensor_num=2)",
+         "key=\"image\"", "key=\"panorama\""},
         // Back to the value the camera started with, which no rule tests.
-        {R"({"field": "lens", "value": "motor"})", "(max_scheme=4)(isInfrared=0)(lens=motor)(sensor_num=1)",
+        {R"({"field": "lens", "value": "motor"})", "(max_scheme=4)(isInfrared=0)(lens=motor)(sensor_num=2)",
          "key=\"lens\"", "id=\"160\""},
-        {R"({"field": "sensor_num", "value": "2"})", "(max_scheme=4)(isInfrared=0)(lens=motor)(sensor_num=2)",
+        {R"({"field": "sensor_num", "value": "4"})", "(max_scheme=4)(isInfrared=0)(lens=motor)(sensor_num=4)",
          "key=\"panorama\"", "key=\"torvane"},
     };
     unsigned restarts = 0;
@@ -98,12 +102,12 @@ TEST_F(WebVariantTest, AChoiceRestartsTheCameraAsThatVariant) {
 }
 
 TEST_F(WebVariantTest, BadChoicesAreRefusedAndChangeNothing) {
-    // A rule that cannot serve its own variant: with lens=fixed it deletes
-    // the lens tab and then modifies it.
+    // A rule that cannot serve its own variant: with lens=fixed it modifies
+    // a tab that no style or rule has.
     startOn("camera", false, [] {
         std::string text = testfs::readFile(kDiversity);
         const std::string at = "<Delete tab_key=\"capture_offset\"/>";
-        text.insert(text.find(at) + at.size(), "\n    <Modify tab_key=\"lens\"><tab key=\"lens2\"/></Modify>");
+        text.insert(text.find(at) + at.size(), "\n    <Modify tab_key=\"lens_\"><tab key=\"lens2\"/></Modify>");
         testfs::writeFile(kDiversity, text);
     });
     const std::string moduleBefore = testfs::readFile(kModuleConfigFile);
@@ -130,7 +134,7 @@ TEST_F(WebVariantTest, BadChoicesAreRefusedAndChangeNothing) {
     json refused = post("/api/variant", R"({"field": "lens", "value": "fixed"})", 409);
     bool named = false;
     for (const json& f : refused["findings"])
-        named = named || (f["severity"] == "error" && f["file"] == kDiversity && f["tab"] == "lens");
+        named = named || (f["severity"] == "error" && f["file"] == kDiversity && f["tab"] == "lens_");
     EXPECT_TRUE(named) << refused.dump();
     EXPECT_EQ(moduleBefore, testfs::readFile(kModuleConfigFile));
     EXPECT_EQ(styleBefore, get("/api/style")["style"].get<std::string>());
