@@ -15,13 +15,10 @@
 
 #include "controller/keycmd.h"
 #include "ispsim.h"
-#include "platform/KyFile.h"
 #include "platform/KyMutex.h"
 #include "platform/ia_ioctrl.h"
 
 namespace {
-
-const char kSwitchFile[] = "/mnt/mtd/sign/Debug.sign";
 
 std::map<std::string, unsigned long>& checkCounts() {
     static std::map<std::string, unsigned long> counts;
@@ -64,19 +61,6 @@ std::string captureStdout(const std::function<void()>& fn) {
 }
 
 }  // namespace
-
-void checkSwitchFile() {
-    struct stat info;
-    if (stat(kSwitchFile, &info) != 0) return;
-    KyFile file;
-    if (!file.open(kSwitchFile, KyFile::modeRead)) return;
-    std::string line = KyFile::ReadOneLine(file.getFileHandle());
-    int level = line.empty() ? 1 : atoi(line.c_str());
-    line = KyFile::ReadOneLine(file.getFileHandle());
-    bool enAssert = line.empty() ? false : atoi(line.c_str()) != 0;
-    file.close();
-    keepValue(static_cast<size_t>(level + enAssert));
-}
 
 void setSwitchFileCheckCounts(const std::map<std::string, unsigned long>& counts) {
     checkCounts() = counts;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "SwitchFileCheck.h"
 #include "keyval/KeyVal.h"
 #include "platform/types.h"
 
@@ -48,8 +49,6 @@ struct MandatedWork {
 // live in the counting program.
 MandatedWork recordMandatedWork(const std::string& name, const std::function<void()>& op);
 
-// One check of the debug switch file, as every trace must make it.
-void checkSwitchFile();
 
 // One parse of text by TinyXML, and a print of the document when asked
 // (kept in *printed when that is given).

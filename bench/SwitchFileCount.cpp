@@ -11,7 +11,6 @@
 
 namespace {
 
-const char kSwitchFile[] = "/mnt/mtd/sign/Debug.sign";
 bool g_bCounting = false;
 unsigned long g_nChecks = 0;
 
