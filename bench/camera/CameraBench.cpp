@@ -7,9 +7,10 @@
 //   torvane-camera-bench DEVICE_DIR init-absent|init-present|switch|channels
 //
 //   init-absent    the first start-up (no scheme files, no version file),
-//                  from a cold process: wall and CPU time of init
-//   init-present   the usual boot (the files laid down by a start-up in a
-//                  child process that has ended), from a cold process
+//                  in a process that has started no controller: wall and
+//                  CPU time of init
+//   init-present   the usual boot (the files laid down by a start-up in
+//                  another process), likewise
 //   switch         a switch between two schemes that differ in all 138 keys
 //                  of the key-command table (a style that lists them all),
 //                  timed through setParamScheme, whose last work is the
@@ -124,27 +125,34 @@ double timedInit(double* cpu, double* waited) {
     return wall;
 }
 
-int initCase(bool present) {
-    if (present) {
-        // The files of the usual boot, laid down by a start-up in a process
-        // of its own, so that this one stays cold.
-        pid_t child = fork();
-        if (child == 0) {
-            double cpu = 0, waited = 0;
-            timedInit(&cpu, &waited);
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+// Runs fn in a child process and waits for it; true when it exited with 0.
+bool inChild(const std::function<void()>& fn) {
+    fflush(NULL);
+    pid_t child = fork();
+    if (child == 0) {
+        fn();
+        fflush(NULL);
+        _exit(0);
     }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The start-up is timed in a child of a process that has not started a
+// controller, with the files absent or laid down by a start-up in another
+// child before it; both measured children pay the same copy-on-write.
+int initCase(bool present) {
     double cpu = 0, waited = 0;
-    double wall = timedInit(&cpu, &waited);
+    if (present && !inChild([&] { timedInit(&cpu, &waited); })) return 1;
     const std::string name = present ? "init_present" : "init_absent";
-    report((name + "_wall_ms").c_str(), wall * 1e3);
-    report((name + "_waited_ms").c_str(), waited * 1e3);
-    report((name + "_cpu_ms").c_str(), cpu * 1e3);
-    return 0;
+    bool ok = inChild([&] {
+        double wall = timedInit(&cpu, &waited);
+        report((name + "_wall_ms").c_str(), wall * 1e3);
+        report((name + "_waited_ms").c_str(), waited * 1e3);
+        report((name + "_cpu_ms").c_str(), cpu * 1e3);
+    });
+    return ok ? 0 : 1;
 }
 
 // A style whose one tab lists every key of the key-command table with the
