@@ -132,18 +132,17 @@ int findKeyCmd(u32 key) {
     return -1;
 }
 
-void applyKeyLookups(KeyVal* row, size_t count, const KeyVal& entry, bool incremental) {
-    if (incremental) {
-        int cached = findInRow(row, count, entry.key);
-        keepValue(cached >= 0 && row[cached].value == entry.value);
-    }
-    // The scheme keys and the two empty keys are treated before the table.
-    const bool beforeTable = entry.key == 10 || entry.key == 11 || (entry.key >= 8000 && entry.key <= 8004);
-    if (!beforeTable) keepValue(static_cast<size_t>(findKeyCmd(entry.key)));
-    if (incremental) {
-        int index = findInRow(row, count, entry.key);
-        if (index >= 0) row[index].value = entry.value;
-    }
+void lookUpKeyCmd(u32 key) {
+    const bool beforeTable = key == 10 || key == 11 || (key >= 8000 && key <= 8004);
+    if (!beforeTable) keepValue(static_cast<size_t>(findKeyCmd(key)));
+}
+
+void applyKeyLookups(KeyVal* row, size_t count, const KeyVal& entry) {
+    int cached = findInRow(row, count, entry.key);
+    keepValue(cached >= 0 && row[cached].value == entry.value);
+    lookUpKeyCmd(entry.key);
+    int index = findInRow(row, count, entry.key);
+    if (index >= 0) row[index].value = entry.value;
 }
 
 void parseXml(const std::string& text, bool print, std::string* printed) {

@@ -81,10 +81,14 @@ int findInRow(const KeyVal* row, size_t count, u32 key);
 // key and the row found copied out, names included. Returns its index or -1.
 int findKeyCmd(u32 key);
 
-// What a key's application must do beside its ISP call on a row in force:
-// the key-table look-up and, when incremental, the comparison with the cached
-// value and the recording in the row (both through findInRow).
-void applyKeyLookups(KeyVal* row, size_t count, const KeyVal& entry, bool incremental);
+// The key-table look-up of a key's application (findKeyCmd), for every key
+// but the scheme keys and the two empty keys, which are treated before it.
+void lookUpKeyCmd(u32 key);
+
+// What an incremental application of a key must do beside its ISP call on
+// the row in force: the comparison with the cached value, the key-table
+// look-up and the recording in the row (the row searched through findInRow).
+void applyKeyLookups(KeyVal* row, size_t count, const KeyVal& entry);
 
 // A floor's text must be the operation's own, byte for byte: reports a
 // difference on standard error (named by the case and the text) and returns

@@ -93,7 +93,7 @@ BenchCase setParameterCase(const char* name, int key) {
         lockOnce();
         std::vector<KeyVal>& row = floorRow();
         KeyVal entry = {static_cast<u32>(key), 10 + prepared().flip};
-        applyKeyLookups(row.data(), row.size(), entry, true);
+        applyKeyLookups(row.data(), row.size(), entry);
     };
     return c;
 }
@@ -118,7 +118,7 @@ const bool kPairs = addPrepared([] {
         KeyVal records[20];
         size_t count = readPairText(pairTexts(prepared().flip), records, 20);
         std::vector<KeyVal>& row = floorRow();
-        for (size_t i = 0; i < count; ++i) applyKeyLookups(row.data(), row.size(), records[i], true);
+        for (size_t i = 0; i < count; ++i) applyKeyLookups(row.data(), row.size(), records[i]);
     };
     return c;
 }());

@@ -52,7 +52,7 @@ struct FloorRows {
         for (size_t i = 0; i < next.size(); ++i) {
             if (next[i].key == old[i].key && next[i].value == old[i].value) continue;
             // Recorded at its own position (the value it holds).
-            applyKeyLookups(next.data(), 0, next[i], false);
+            lookUpKeyCmd(next[i].key);
         }
     }
 };

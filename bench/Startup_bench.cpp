@@ -141,7 +141,7 @@ struct Startup {
         free(built);
 
         // The first switch: no scheme to compare with, every key applied.
-        for (const KeyVal& entry : scheme) applyKeyLookups(scheme.data(), 0, entry, false);
+        for (const KeyVal& entry : scheme) lookUpKeyCmd(entry.key);
 
         keepValue(thread->start());
     }

@@ -53,7 +53,7 @@
 #include "platform/ModuleConfigure.h"
 #include "platform/ia_ioctrl.h"
 #include "sandbox.h"
-#include "../SwitchFileCheck.h"
+#include "SwitchFileCheck.h"
 
 namespace fs = std::filesystem;
 
