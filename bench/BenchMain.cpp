@@ -4,15 +4,16 @@
 // present at level 1. At the end it prints the ratio of each case to its
 // floor from the medians of the repetitions.
 //
-//   torvane_bench [Google Benchmark flags] [--torvane_table=FILE]
+//   torvane_bench [Google Benchmark flags] [--torvane_table=FILE] [--torvane_checks=FILE]
+//   torvane_bench --torvane_targets        (each case's targets, for scripts/bench)
 //   torvane_bench --torvane_instructions   (under valgrind --tool=callgrind
 //                                           --collect-atstart=no; see scripts/bench)
-#include <fcntl.h>
+//
+// The floors' switch-file checks come from torvane_bench_checks, which counts
+// them with an interposed stat(); this program has nothing interposed. Without
+// --torvane_checks=FILE (that program's output) it runs the program beside it.
 #include <stdio.h>
 #include <string.h>
-#include <unistd.h>
-
-#include <ext/stdio_filebuf.h>
 
 #include <fstream>
 #include <iostream>
@@ -29,6 +30,7 @@
 
 #include "BenchCases.h"
 #include "BenchDevice.h"
+#include "MandatedWork.h"
 
 namespace {
 
@@ -42,7 +44,14 @@ void runCase(benchmark::State& st, BenchCase* c, int state, bool floor) {
     c->prepare();
     bench::setSwitchFile(state == 1);
     if (floor) {
-        for (auto _ : st) c->floor();
+        for (auto _ : st) {
+            c->floor();
+            if (c->floorReset) {
+                st.PauseTiming();
+                c->floorReset();
+                st.ResumeTiming();
+            }
+        }
     } else {
         for (auto _ : st) {
             c->op();
@@ -92,8 +101,9 @@ public:
                 double floor = 0;
                 if (c.target > 0 && find(runName(c, state, true), floor) && floor > 0) {
                     double ratio = op / floor;
-                    table << fixed(floor) << " | " << fixed(ratio, 2) << " | <= " << c.target
-                          << (ratio <= c.target ? " met" : " MISSED") << " | " << c.work.summary();
+                    double target = c.targetFor(state);
+                    table << fixed(floor) << " | " << fixed(ratio, 2) << " | <= " << target
+                          << (ratio <= target ? " met" : " MISSED") << " | " << c.work.summary();
                     if (!c.floorWhat.empty()) table << " + " << c.floorWhat;
                     table << " |\n";
                 } else {
@@ -141,14 +151,16 @@ int countInstructions() {
         for (int state = 0; state < 2; ++state) {
             bench::setSwitchFile(state == 1);
             for (int floor = 0; floor < (c.target > 0 ? 2 : 1); ++floor) {
+                const std::function<void()>& reset = floor ? c.floorReset : c.reset;
                 if (floor) c.floor();
-                else { c.op(); if (c.reset) c.reset(); }
+                else c.op();
+                if (reset) reset();
                 for (int i = 0; i < c.instructionRuns; ++i) {
                     CALLGRIND_TOGGLE_COLLECT;
                     if (floor) c.floor();
                     else c.op();
                     CALLGRIND_TOGGLE_COLLECT;
-                    if (!floor && c.reset) c.reset();
+                    if (reset) reset();
                 }
                 std::string label = runName(c, state, floor != 0) + " runs=" +
                                     std::to_string(c.instructionRuns);
@@ -163,36 +175,67 @@ int countInstructions() {
 #endif
 }
 
+// "<case>/<state> <target>" a line, for the instruction table of scripts/bench.
+int printTargets() {
+    for (const BenchCase& c : benchCases())
+        for (int state = 0; state < 2 && c.target > 0; ++state)
+            printf("%s/%s %g\n", c.name.c_str(), kStateNames[state], c.targetFor(state));
+    return 0;
+}
+
+// The switch-file check counts, "<case name> <count>" a line: from the file
+// given, or from a run of torvane_bench_checks beside this program.
+bool readCheckCounts(const std::string& file, const char* self,
+                     std::map<std::string, unsigned long>& counts) {
+    FILE* in = NULL;
+    std::string source = file;
+    if (!file.empty()) {
+        in = fopen(file.c_str(), "r");
+    } else {
+        std::string dir = self;
+        size_t slash = dir.rfind('/');
+        dir = slash == std::string::npos ? "." : dir.substr(0, slash);
+        source = dir + "/torvane_bench_checks";
+        in = popen(("'" + source + "'").c_str(), "r");
+    }
+    if (in == NULL) {
+        perror(source.c_str());
+        return false;
+    }
+    char name[256];
+    unsigned long count = 0;
+    while (fscanf(in, "%255s %lu", name, &count) == 2) counts[name] = count;
+    int status = file.empty() ? pclose(in) : fclose(in);
+    if (status != 0 || counts.empty()) {
+        fprintf(stderr, "%s: no switch-file check counts\n", source.c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string tableFile;
+    std::string checksFile;
     bool instructions = false;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (0 == strncmp(argv[i], "--torvane_table=", 16)) tableFile = argv[i] + 16;
+        else if (0 == strncmp(argv[i], "--torvane_checks=", 17)) checksFile = argv[i] + 17;
         else if (0 == strcmp(argv[i], "--torvane_instructions")) instructions = true;
+        else if (0 == strcmp(argv[i], "--torvane_targets")) return printTargets();
         else args.push_back(argv[i]);
     }
     int nArgs = static_cast<int>(args.size());
 
-    std::string error;
-    if (!bench::enterSandbox(&error)) {
-        fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    bench::installDevice("camera");
+    // The switch-file checks are counted by a program of their own, before
+    // the sandbox is entered (it enters its own).
+    std::map<std::string, unsigned long> counts;
+    if (!readCheckCounts(checksFile, argv[0], counts)) return 1;
+    setSwitchFileCheckCounts(counts);
 
-    // The library's output and the floors' go to /dev/null; the reports to
-    // the original standard output.
-    fflush(stdout);
-    int reportFd = dup(STDOUT_FILENO);
-    int devNull = open("/dev/null", O_WRONLY);
-    if (reportFd < 0 || devNull < 0) return 1;
-    dup2(devNull, STDOUT_FILENO);
-    close(devNull);
-    static __gnu_cxx::stdio_filebuf<char> reportBuf(reportFd, std::ios::out);
-    std::cout.rdbuf(&reportBuf);
+    if (!startCaseProgram()) return 1;
 
     if (instructions) return countInstructions();
 

@@ -5,21 +5,35 @@
 #include <sys/stat.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 
 #include <tinyxml.h>
 
+#include "controller/keycmd.h"
 #include "ispsim.h"
 #include "platform/KyMutex.h"
 #include "platform/ia_ioctrl.h"
 
 namespace {
 
-const char kSwitchFile[] = "/mnt/mtd/sign/Debug.sign";
+std::map<std::string, unsigned long>& checkCounts() {
+    static std::map<std::string, unsigned long> counts;
+    return counts;
+}
+
+// The floor's own copy of the key-command table, taken once.
+const std::vector<keycmd>& keyCmdTable() {
+    static std::vector<keycmd> table;
+    if (table.empty()) {
+        table.resize(copyKeyCmdTable(NULL, 0));
+        copyKeyCmdTable(table.data(), static_cast<u32>(table.size()));
+    }
+    return table;
+}
 
 // Runs fn with standard output going to a temporary file; returns what it wrote.
 std::string captureStdout(const std::function<void()>& fn) {
@@ -48,14 +62,8 @@ std::string captureStdout(const std::function<void()>& fn) {
 
 }  // namespace
 
-void checkSwitchFile() {
-    struct stat info;
-    if (stat(kSwitchFile, &info) != 0) return;
-    FILE* file = fopen(kSwitchFile, "r");
-    if (file == NULL) return;
-    char line[64];
-    if (fgets(line, sizeof(line), file)) fgets(line, sizeof(line), file);
-    fclose(file);
+void setSwitchFileCheckCounts(const std::map<std::string, unsigned long>& counts) {
+    checkCounts() = counts;
 }
 
 const char kFloorScratchFile[] = "/tmp/bench_floor_merge.xml";
@@ -74,23 +82,67 @@ void lockOnce() {
 }
 
 void appendPairText(std::string& text, const KeyVal* records, size_t count) {
-    // The longest number, "-2147483648", and the longest pair.
-    const size_t kNumberMax = 11;
-    const size_t kPairMax = 2 * kNumberMax + 3;
-    char buffer[1024];
-    char* p = buffer;
     for (size_t i = 0; i < count; ++i) {
-        if (static_cast<size_t>(buffer + sizeof(buffer) - p) < kPairMax) {
-            text.append(buffer, static_cast<size_t>(p - buffer));
-            p = buffer;
-        }
-        *p++ = '(';
-        p = std::to_chars(p, p + kNumberMax, static_cast<int32_t>(records[i].key)).ptr;
-        *p++ = ',';
-        p = std::to_chars(p, p + kNumberMax, records[i].value).ptr;
-        *p++ = ')';
+        char pair[32];
+        int n = snprintf(pair, sizeof(pair), "(%d,%d)", static_cast<int32_t>(records[i].key),
+                         records[i].value);
+        text.append(pair, static_cast<size_t>(n));
     }
-    text.append(buffer, static_cast<size_t>(p - buffer));
+}
+
+size_t readPairText(const std::string& text, KeyVal* records, size_t max) {
+    int key = 0;
+    int value = 0;
+    size_t count = 0;
+    size_t pos = 0;
+    while (pos < text.size() && count < max) {
+        size_t open = text.find('(', pos);
+        if (open == std::string::npos || open + 1 == text.size()) break;
+        size_t close = text.find(')', open + 1);
+        if (close == std::string::npos) break;
+        std::string piece = text.substr(open, close - open + 1);
+        sscanf(piece.c_str(), "(%d,%d)", &key, &value);
+        records[count].key = static_cast<u32>(key);
+        records[count].value = value;
+        ++count;
+        pos = close + 1;
+    }
+    return count;
+}
+
+int findInRow(const KeyVal* row, size_t count, u32 key) {
+    for (size_t i = 0; i < count; ++i)
+        if (row[i].key == key) return static_cast<int>(i);
+    return -1;
+}
+
+int findKeyCmd(u32 key) {
+    const std::vector<keycmd>& table = keyCmdTable();
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (table[i].key != key) continue;
+        keycmd row;
+        row.key = table[i].key;
+        row.ia_cmd = table[i].ia_cmd;
+        row.handler = table[i].handler;
+        strcpy(row.key_name, table[i].key_name);
+        strcpy(row.handler_name, table[i].handler_name);
+        keepValue(reinterpret_cast<size_t>(&row));
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void lookUpKeyCmd(u32 key) {
+    const bool beforeTable = key == 10 || key == 11 || (key >= 8000 && key <= 8004);
+    if (!beforeTable) keepValue(static_cast<size_t>(findKeyCmd(key)));
+}
+
+void applyKeyLookups(KeyVal* row, size_t count, const KeyVal& entry) {
+    int cached = findInRow(row, count, entry.key);
+    keepValue(cached >= 0 && row[cached].value == entry.value);
+    lookUpKeyCmd(entry.key);
+    int index = findInRow(row, count, entry.key);
+    if (index >= 0) row[index].value = entry.value;
 }
 
 void parseXml(const std::string& text, bool print, std::string* printed) {
@@ -101,6 +153,14 @@ void parseXml(const std::string& text, bool print, std::string* printed) {
     document.Accept(&printer);
     keepValue(printer.Size());
     if (printed) printed->assign(printer.CStr(), printer.Size());
+}
+
+bool expectSameText(const std::string& caseName, const char* what, const std::string& floorText,
+                    const std::string& opText) {
+    if (floorText == opText) return true;
+    fprintf(stderr, "%s: the floor's %s (%zu bytes) differs from the operation's (%zu bytes)\n",
+            caseName.c_str(), what, floorText.size(), opText.size());
+    return false;
 }
 
 void MandatedWork::replay() {
@@ -116,15 +176,27 @@ std::string MandatedWork::summary() const {
            " out=" + std::to_string(output.size()) + "B";
 }
 
-MandatedWork recordMandatedWork(const std::function<void()>& op) {
+MandatedWork recordMandatedWork(const std::string& name, const std::function<void()>& op) {
     MandatedWork work;
     ispsim::clearLog();
+    const bool counting = countSwitchFileChecks != NULL && switchFileChecks != NULL;
     work.output = captureStdout([&] {
-        countSwitchFileChecks(true);
+        if (counting) countSwitchFileChecks(true);
         op();
-        work.checks = switchFileChecks();
-        countSwitchFileChecks(false);
+        if (counting) {
+            work.checks = switchFileChecks();
+            countSwitchFileChecks(false);
+        }
     });
+    if (!counting) {
+        std::map<std::string, unsigned long>::const_iterator it = checkCounts().find(name);
+        if (it == checkCounts().end()) {
+            fprintf(stderr, "no switch-file check count for %s: run torvane_bench_checks first\n",
+                    name.c_str());
+            exit(1);
+        }
+        work.checks = it->second;
+    }
     for (const ispsim::Call& call : ispsim::callLog()) {
         IspReplay replay;
         memset(&replay, 0, sizeof(replay));

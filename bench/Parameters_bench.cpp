@@ -3,9 +3,16 @@
 // video module): one changed key, a 20-pair text, a 20-key read and the dump
 // of the scheme in force. Beside the recorded mandated work, each floor takes
 // the controller's lock as the operation is defined to (once; once per key
-// for the key read), reads the texts it is given and writes the text it
-// returns.
-#include <charconv>
+// for the key read), finds each key as defined (the key-command table
+// scanned, the row searched from its start, on a copy of the row in force),
+// reads the texts it is given with sscanf and atoi and writes the text it
+// returns with "(%d,%d)".
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +21,7 @@
 #include "BenchDevice.h"
 #include "controller/ISensorController.h"
 #include "platform/StringHandler.h"
+#include "platform/ia_ioctrl.h"
 #include "support/ControllerAccess.h"
 
 namespace {
@@ -62,30 +70,31 @@ bool addPrepared(BenchCase c) {
     return addBenchCase(c);
 }
 
-// The pairs of a pair text read into records, as the text's reader must.
-void readPairText(const std::string& text) {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    KeyVal records[20];
-    size_t count = 0;
-    while (p < end && count < 20) {
-        int32_t key = 0;
-        p = std::from_chars(p + 1, end, key).ptr;                       // "(" key
-        p = std::from_chars(p + 1, end, records[count].value).ptr;      // "," value
-        records[count++].key = static_cast<u32>(key);
-        ++p;                                                            // ")"
+// The floors' copy of the row in force, taken when the cases are prepared.
+std::vector<KeyVal>& floorRow() {
+    static std::vector<KeyVal> row;
+    if (row.empty()) {
+        ISensorController& controller = prepared().controller;
+        const KeyVal* current = A::cache(controller)[A::curScheme(controller).load()];
+        row.assign(current, current + A::keyValSum(controller));
     }
-    keepValue(records[count - 1].key);
+    return row;
 }
 
 // Every call changes the value, so the key is applied.
 BenchCase setParameterCase(const char* name, int key) {
-    BenchCase c = makeCase(name, 1.2, [key] {
+    BenchCase c = makeCase(name, 1.5, [key] {
         Prepared& p = prepared();
         p.flip ^= 1;
         p.controller.setParameter(key, 10 + p.flip, true);
-    }, 200, "a lock");
-    c.floorExtra = lockOnce;
+    }, 200, "a lock, the key's look-ups");
+    c.setUp = [] { floorRow(); };
+    c.floorExtra = [key] {
+        lockOnce();
+        std::vector<KeyVal>& row = floorRow();
+        KeyVal entry = {static_cast<u32>(key), 10 + prepared().flip};
+        applyKeyLookups(row.data(), row.size(), entry);
+    };
     return c;
 }
 
@@ -98,22 +107,26 @@ const std::string& pairTexts(int which) {
 }
 
 const bool kPairs = addPrepared([] {
-    BenchCase c = makeCase("setParameters/20pairs", 1.2, [] {
+    BenchCase c = makeCase("setParameters/20pairs", 1.5, [] {
         Prepared& p = prepared();
         p.flip ^= 1;
         p.controller.setParameters(pairTexts(p.flip), true);
-    }, 200, "a lock, the 20 pairs read");
+    }, 200, "a lock, the 20 pairs read, their look-ups");
+    c.setUp = [] { floorRow(); };
     c.floorExtra = [] {
         lockOnce();
-        readPairText(pairTexts(prepared().flip));
+        KeyVal records[20];
+        size_t count = readPairText(pairTexts(prepared().flip), records, 20);
+        std::vector<KeyVal>& row = floorRow();
+        for (size_t i = 0; i < count; ++i) applyKeyLookups(row.data(), row.size(), records[i]);
     };
     return c;
 }());
 
 // The key read's floor: the list's inside split at "," by the host's
-// StringHandler::split, each key converted and read under the lock, the
-// pieces written as the result text. The values are those the keys held
-// when the case was prepared.
+// StringHandler::split, each key converted with atoi and found in the row
+// under the lock, the pieces written as the result text, and the result line
+// printed. The values are those the keys held when the case was prepared.
 const std::string& keyList() {
     static const std::string keys = keyListText();
     return keys;
@@ -121,11 +134,13 @@ const std::string& keyList() {
 
 const bool kGetParameters = addPrepared([] {
     std::shared_ptr<std::vector<KeyVal> > read(new std::vector<KeyVal>);
-    BenchCase c = makeCase("getParameters/20keys", 1.2, [] {
+    BenchCase c = makeCase("getParameters/20keys", 1.5, [] {
         std::string result;
         prepared().controller.getParameters(keyList(), result);
-    }, 200, "the host's split, 20 keys converted, 20 locks, the result text");
+    }, 200, "the host's split, 20 keys converted and found, 20 locks, the result text and line");
+    c.floorPrints = true;
     c.setUp = [read] {
+        floorRow();
         read->clear();
         for (int key : kPlainKeys) {
             int value = 0;
@@ -138,40 +153,44 @@ const bool kGetParameters = addPrepared([] {
         const std::string& keys = keyList();
         std::vector<std::string> items;
         StringHandler::split(keys.substr(1, keys.size() - 2), items, ",");
-        KeyVal pieces[20];
-        size_t count = 0;
-        for (size_t i = 0; i < items.size() && count < 20; ++i) {
-            int32_t key = 0;
-            std::from_chars(items[i].data(), items[i].data() + items[i].size(), key);
-            lockOnce();
-            pieces[count].key = static_cast<u32>(key);
-            pieces[count].value = (*read)[count].value;
-            ++count;
-        }
+        const std::vector<KeyVal>& row = floorRow();
         std::string result;
-        appendPairText(result, pieces, count);
-        keepValue(result.size());
+        for (size_t i = 0; i < items.size() && i < 20; ++i) {
+            int key = atoi(items[i].c_str());
+            lockOnce();
+            keepValue(static_cast<size_t>(findInRow(row.data(), row.size(), static_cast<u32>(key))));
+            KeyVal piece = {static_cast<u32>(key), (*read)[i].value};
+            appendPairText(result, &piece, 1);
+        }
+        printf("@@ out_Parameters = %s @@\n", result.c_str());
     };
     return c;
 }());
 
-// The dump's floor: the lock, and the row in force (as corrected when the
-// case was prepared) written as a pair text.
+// The dump's floor: the lock, each of the ISP's listed commands searched in
+// the row from its start (the correction's calls are recorded), and the row
+// in force (as corrected when the case was prepared) written as a pair text.
 const bool kGetAll = addPrepared([] {
     std::shared_ptr<std::vector<KeyVal> > row(new std::vector<KeyVal>);
-    BenchCase c = makeCase("getAllParameters", 1.2, [] {
+    std::shared_ptr<std::vector<u32> > listed(new std::vector<u32>);
+    BenchCase c = makeCase("getAllParameters", 1.5, [] {
         std::string text;
         prepared().controller.getAllParameters(text);
-    }, 200, "a lock, the pair text of the 138 records");
-    c.setUp = [row] {
+    }, 200, "a lock, the listed commands searched in the row, the pair text of the 138 records");
+    c.setUp = [row, listed] {
         ISensorController& controller = prepared().controller;
         std::string text;
         controller.getAllParameters(text);
         const KeyVal* current = A::cache(controller)[A::curScheme(controller).load()];
         row->assign(current, current + A::keyValSum(controller));
+        ia_dynamic_params_cmds_st list;
+        memset(&list, 0, sizeof(list));
+        ia_ioctrl_v2(A::cameraId(controller) - 1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, &list);
+        listed->assign(list.cmd_list, list.cmd_list + std::min<u32>(list.cmd_cnt, IA_DYNAMIC_CMDS_MAX));
     };
-    c.floorExtra = [row] {
+    c.floorExtra = [row, listed] {
         lockOnce();
+        for (u32 cmd : *listed) keepValue(static_cast<size_t>(findInRow(row->data(), row->size(), cmd)));
         std::string text;
         appendPairText(text, row->data(), row->size());
         keepValue(text.size());

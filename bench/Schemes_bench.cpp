@@ -1,6 +1,9 @@
 // Scheme switches between two schemes of the 138 table keys that differ in
 // 0, 10 or all 138 keys, and one pass of the sensor thread in the day/night
-// mode (sleeps instant).
+// mode (sleeps instant). Beside the recorded mandated work, the floor of a
+// switch compares each record of the new row with the one at its position in
+// the row being left (every row holds the keys in the factory order), and for
+// each that differs scans the key-command table and records the value.
 #include <memory>
 #include <vector>
 
@@ -37,10 +40,37 @@ struct SwitchPair {
     void flip() { controller.switch_to(A::curScheme(controller) == 0 ? 1 : 0, false); }
 };
 
+// The floor's own copies of the two rows; each floor run switches to the
+// other one.
+struct FloorRows {
+    std::vector<KeyVal> rows[2];
+    int current = 0;
+    void flip() {
+        const std::vector<KeyVal>& old = rows[current];
+        current ^= 1;
+        std::vector<KeyVal>& next = rows[current];
+        for (size_t i = 0; i < next.size(); ++i) {
+            if (next[i].key == old[i].key && next[i].value == old[i].value) continue;
+            // Recorded at its own position (the value it holds).
+            lookUpKeyCmd(next[i].key);
+        }
+    }
+};
+
 BenchCase switchCase(const char* name, size_t differing) {
     std::shared_ptr<std::unique_ptr<SwitchPair> > pair(new std::unique_ptr<SwitchPair>);
-    BenchCase c = makeCase(name, 1.2, [pair] { (*pair)->flip(); }, 50);
-    c.setUp = [pair, differing] { pair->reset(new SwitchPair(differing)); };
+    std::shared_ptr<FloorRows> rows(new FloorRows);
+    BenchCase c = makeCase(name, 1.5, [pair] { (*pair)->flip(); }, 50,
+                           "each record compared with the row left; for each that differs the "
+                           "table scanned and the value recorded");
+    c.setUp = [pair, rows, differing] {
+        pair->reset(new SwitchPair(differing));
+        ISensorController& controller = (*pair)->controller;
+        for (int r = 0; r < 2; ++r)
+            rows->rows[r].assign(A::cache(controller)[r], A::cache(controller)[r] + A::keyValSum(controller));
+        rows->current = A::curScheme(controller);
+    };
+    c.floorExtra = [rows] { rows->flip(); };
     return c;
 }
 

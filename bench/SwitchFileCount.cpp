@@ -1,7 +1,7 @@
 // Counts the debug switch file's existence tests: the program's own stat()
 // takes the place of the C library's for the library's objects linked into
-// it, and passes every call on. The floors call it too, so both sides of a
-// comparison pay the same.
+// it, and passes every call on. Linked only into torvane_bench_checks, whose
+// counts the measuring program reads, so no measured call goes through it.
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -11,7 +11,6 @@
 
 namespace {
 
-const char kSwitchFile[] = "/mnt/mtd/sign/Debug.sign";
 bool g_bCounting = false;
 unsigned long g_nChecks = 0;
 

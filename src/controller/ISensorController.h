@@ -616,6 +616,9 @@ private:
     bool isKeyValSameAt(const KeyVal& entry, u32 hint);
     int readCache(u32 row, u32 key, u32& value, u32 hint);
     int writeCache(u32 row, u32 key, u32 value, bool force, u32 hint);
+    // Schemes.cpp: cache row `scheme` when it exists and holds the factory
+    // order, else NULL.
+    const KeyVal* orderedRow(int scheme) const;
     // Schemes.cpp: the scheme mode value (KEY_SCHEME_MODE) as the two mode flags.
     void setSchemeModeFlags(int mode);
     // Schemes.cpp: the daily window of a row, read by position, as
@@ -683,6 +686,10 @@ private:
     KeyIndex m_objKeyCmdIndex;
     KeyIndex m_objRowIndex;
     std::vector<char> m_vecRowInOrder;  // per cache row: holds the factory order
+    // Schemes.cpp / ParameterApply.cpp: while a normal switch applies its
+    // row, the row being left when it holds the factory order (else NULL):
+    // each record is then compared with the one at its own position.
+    const KeyVal* m_pSwitchFromRow = NULL;
 };
 
 #endif

@@ -43,11 +43,18 @@ int negatedKey(u32 key) {
 // hold m_objMutex and the cache lock, the sensor thread's switch holds the
 // cache lock alone.
 int ISensorController::setParameters(KeyVal* p_pKeyval, u32 count, bool incremental) {
+    // A normal switch from a row in the factory order: an entry whose key sits
+    // at its own position there is compared in place, as the look-up would
+    // find it; any other entry is looked up.
+    const KeyVal* pLeft = incremental ? m_pSwitchFromRow : NULL;
     for (u32 i = 0; i < count; ++i) {
         u32 k = p_pKeyval[i].key;
         int32_t& v = p_pKeyval[i].value;
 
-        if (incremental && isKeyValSameAt(p_pKeyval[i], i)) {
+        bool bSame = pLeft != NULL && i < m_nKeyValSum && pLeft[i].key == k
+                         ? pLeft[i].value == v
+                         : incremental && isKeyValSameAt(p_pKeyval[i], i);
+        if (bSame) {
             SNS_PRINT(0, 0,
                       "ignore, (%u,%u) is newest, m_nFlags.switching_flag(%d), m_nLastScheme(%d), "
                       "m_nCurScheme(%d)!!!\n",

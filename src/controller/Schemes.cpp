@@ -60,10 +60,21 @@ int ISensorController::switch_to(int p_nScheme, bool p_bForce) {
     if (p_bForce) {
         setParameters(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, false);
     } else {
+        // The row being left, when it holds the factory order, is compared
+        // position by position (setParameters); every record that differs
+        // goes on to its handler as before.
+        m_pSwitchFromRow = orderedRow(m_nLastScheme);
         SNS_ASSERT_MSG(SNS_SUCCESS == setParameters(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, true),
                        "m_nCurScheme(%d) m_nKeyValSum(%d)\n", m_nCurScheme.load(), m_nKeyValSum);
+        m_pSwitchFromRow = NULL;
     }
     return SNS_SUCCESS;
+}
+
+const KeyVal* ISensorController::orderedRow(int scheme) const {
+    if (!isCachedScheme(scheme, m_ppUserKeyVal, m_stSysConf.nSchemeSum)) return NULL;
+    u32 row = static_cast<u32>(scheme);
+    return row < m_vecRowInOrder.size() && m_vecRowInOrder[row] ? m_ppUserKeyVal[row] : NULL;
 }
 
 // Number-plate switch: applies a copy of the scheme's row with the day/night

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,36 @@ TEST_F(Schemes, SwitchAppliesOnlyTheKeysThatDiffer) {
     EXPECT_EQ(1, Access::curScheme(c));
     EXPECT_EQ(0, Access::lastScheme(c));
     EXPECT_FALSE(Access::flags(c).test(SensorFlags::switching_flag));
+}
+
+// A row left in the factory order is compared position by position, any
+// other row key by key: both give the same traces, ISP calls and cache.
+TEST_F(Schemes, SwitchFromARowInOrOutOfTheFactoryOrderActsAlike) {
+    std::string outputs[2];
+    Sets sets[2];
+    for (int outOfOrder = 0; outOfOrder < 2; ++outOfOrder) {
+        SCOPED_TRACE(outOfOrder);
+        prepare(schemeRow({{34, 50}, {2337, 128}, {2353, 64}}));
+        setCached(2337, 100, 1);
+        setCached(34, 7, 0);
+        if (outOfOrder) {
+            // Row 0 with its last two records swapped: no longer the factory order.
+            KeyVal* row = Access::cache(c)[0];
+            std::swap(row[6], row[7]);
+            Access::indexSchemeCache(c);
+        }
+        testfs::setDebugSwitch("6\n");
+        outputs[outOfOrder] = testfs::captureStdout([&] { EXPECT_EQ(SNS_SUCCESS, c.switch_to(1)); });
+        testfs::removeDebugSwitch();
+        sets[outOfOrder] = ispSets();
+        EXPECT_EQ(50, cached(34, 1));
+        EXPECT_EQ(100, cached(2337, 1));
+    }
+    EXPECT_EQ((Sets{{34, 50}, {2337, 100}}), sets[0]);
+    EXPECT_EQ(sets[0], sets[1]);
+    EXPECT_EQ(outputs[0], outputs[1]);
+    EXPECT_NE(std::string::npos, outputs[0].find("ignore, (2353,64) is newest, m_nFlags.switching_flag(1), "
+                                                 "m_nLastScheme(0), m_nCurScheme(1)!!!\n"));
 }
 
 TEST_F(Schemes, FirstAndForcedSwitchesApplyEveryKey) {
