@@ -38,6 +38,21 @@ bool isCachedScheme(int scheme, KeyVal** cache, u32 schemeSum) {
     return cache != NULL && scheme >= 0 && static_cast<u32>(scheme) <= schemeSum;
 }
 
+// Lends setParameters the row a normal switch is leaving and takes it back
+// when the scope ends, however it ends: a notification that throws must not
+// leave a later application comparing with that row (or with a row that a
+// start-up left by the throw has freed).
+class SwitchFromRowScope {
+public:
+    SwitchFromRowScope(const KeyVal*& slot, const KeyVal* row) : m_slot(slot) { m_slot = row; }
+    ~SwitchFromRowScope() { m_slot = NULL; }
+
+private:
+    SwitchFromRowScope(const SwitchFromRowScope&);
+    SwitchFromRowScope& operator=(const SwitchFromRowScope&);
+    const KeyVal*& m_slot;
+};
+
 }  // namespace
 
 // Puts `p_nScheme` in force. Normal switch (p_bForce false): the row is
@@ -63,10 +78,9 @@ int ISensorController::switch_to(int p_nScheme, bool p_bForce) {
         // The row being left, when it holds the factory order, is compared
         // position by position (setParameters); every record that differs
         // goes on to its handler as before.
-        m_pSwitchFromRow = orderedRow(m_nLastScheme);
+        SwitchFromRowScope objLeft(m_pSwitchFromRow, orderedRow(m_nLastScheme));
         SNS_ASSERT_MSG(SNS_SUCCESS == setParameters(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, true),
                        "m_nCurScheme(%d) m_nKeyValSum(%d)\n", m_nCurScheme.load(), m_nKeyValSum);
-        m_pSwitchFromRow = NULL;
     }
     return SNS_SUCCESS;
 }

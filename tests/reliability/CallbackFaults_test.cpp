@@ -84,6 +84,26 @@ TEST_F(CallbackFaults, ThrowingVideoModuleLeavesNoBusyBitSet) {
     }
 }
 
+// A switch left by a throw forgets the row it was leaving: a later
+// incremental application compares with the scheme in force, not with the
+// row of the switch that failed.
+TEST_F(CallbackFaults, SwitchLeftByAThrowForgetsTheRowItWasLeaving) {
+    EXPECT_THROW(c.setParamScheme(1), std::runtime_error);
+    c.setVideoStreamModule(&video);
+    ASSERT_EQ(1, Access::curScheme(c).load());
+    ASSERT_EQ(1, cached(KEY_ANTI_SHAKE_SWITCH, 1));
+    // Scheme 0's row, in the factory order: its stabilisation (0) equals the
+    // row the switch left, and differs from scheme 1's (1) in force.
+    u32 n = Access::keyValSum(c);
+    std::vector<KeyVal> row(Access::cache(c)[0], Access::cache(c)[0] + n);
+    EXPECT_EQ(0, c.setParameters(row.data(), n, true));
+    EXPECT_EQ(0, cached(KEY_ANTI_SHAKE_SWITCH, 1));
+    int sent = 0;
+    for (const RecordingVideoModule::Notification& n : video.log())
+        sent += n.key == KEY_ANTI_SHAKE_SWITCH && n.value == 0;
+    EXPECT_EQ(1, sent);
+}
+
 // Throws, while armed, from the stream query or from any notification that
 // comes while the controller is not started (during init, or the restart of
 // a factory reset).
