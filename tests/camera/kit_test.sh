@@ -52,9 +52,9 @@ root="$work/root"
 mkdir -p "$root"
 tar -xzf "$kit" -C "$root" --strip-components=1
 echo "kit: $(cd "$root" && find . -type f | wc -l) files; $(tr '\n' ' ' < <(cd "$root" && ls))"
-root_add_c_library "$cxx" "$root" "$root/lib/libtorvane.so.0" "$root/bin/torvane-probe" || fail "C library"
 mkdir -p "$root/standins"
 cp "$standins" "$root/standins/"
+root_add_c_library "$cxx" "$root" "$root/lib/libtorvane.so.0" "$root/bin/torvane-probe" "$root/standins/$(basename "$standins")" || fail "C library"
 preload="$root/standins/$(basename "$standins")"
 
 probe() {
