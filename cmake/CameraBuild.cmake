@@ -52,6 +52,8 @@ set(TORVANE_CXX_ABI cxx11 CACHE STRING "Camera build: the host's string ABI, cxx
 set_property(CACHE TORVANE_CXX_ABI PROPERTY STRINGS cxx11 gcc4)
 if(TORVANE_CXX_ABI STREQUAL "gcc4")
   add_compile_definitions(_GLIBCXX_USE_CXX11_ABI=0)
+  # The sized operator delete is CXXABI_1.3.9 (GCC 5).
+  add_compile_options(-fno-sized-deallocation)
   # The highest symbol version of each kind that the library and the kit's
   # programs may need.
   set(TORVANE_FLOORS GLIBC_2.17 GLIBCXX_3.4.19 CXXABI_1.3.7)
@@ -60,8 +62,14 @@ elseif(TORVANE_CXX_ABI STREQUAL "cxx11")
 else()
   message(FATAL_ERROR "TORVANE_CXX_ABI is \"${TORVANE_CXX_ABI}\"; use cxx11 or gcc4")
 endif()
+# The kit's probe with the gcc4 ABI still needs GLIBCXX_3.4.21: the
+# std::error_category of GCC 5 (std::_V2), which std::error_code and
+# std::filesystem take whatever the string ABI. Its floor is the cxx11 one.
+set(TORVANE_PROBE_FLOORS GLIBC_2.17 GLIBCXX_3.4.21 CXXABI_1.3.9)
 string(REPLACE ";" " " floors "${TORVANE_FLOORS}")
-set(TORVANE_FLOORS_TEXT "${floors}" CACHE INTERNAL "The floors, for scripts/camera-kit")
+set(TORVANE_FLOORS_TEXT "${floors}" CACHE INTERNAL "The library's floors, for scripts/camera-kit")
+string(REPLACE ";" " " floors "${TORVANE_PROBE_FLOORS}")
+set(TORVANE_PROBE_FLOORS_TEXT "${floors}" CACHE INTERNAL "The probe's floors, for scripts/camera-kit")
 
 # An SDK's sysroot (CMAKE_SYSROOT) that holds its own GCC's C++ headers and
 # libraries (usr/include/c++/N, usr/lib/gcc/TRIPLET/N): the compiler is kept
@@ -126,7 +134,11 @@ function(torvane_camera_filesystem target)
       OUTPUT_VARIABLE archive OUTPUT_STRIP_TRAILING_WHITESPACE)
   endif()
   set(folder ${CMAKE_CURRENT_BINARY_DIR}/cxx-filesystem)
-  set(members fs_dir.o fs_ops.o fs_path.o cow-fs_dir.o cow-fs_ops.o cow-fs_path.o)
+  # The objects of the string ABI built for (cow-: the gcc4 one).
+  set(members fs_dir.o fs_ops.o fs_path.o)
+  if(TORVANE_CXX_ABI STREQUAL "gcc4")
+    list(TRANSFORM members PREPEND cow-)
+  endif()
   file(MAKE_DIRECTORY ${folder})
   execute_process(COMMAND ${CMAKE_AR} x ${archive} ${members} WORKING_DIRECTORY ${folder}
     RESULT_VARIABLE failed)

@@ -7,11 +7,14 @@
 // to it.
 #include <pthread.h>
 
+#include <sstream>
+
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 namespace std {
 
@@ -34,14 +37,18 @@ void __throw_out_of_range_fmt(const char* format, ...) {
     va_start(arguments, format);
     vsnprintf(message, sizeof(message), format, arguments);
     va_end(arguments);
-    throw std::out_of_range(message);
+    // From a string: the constructor from a text is GLIBCXX_3.4.21.
+    throw std::out_of_range(std::string(message));
 }
 
-#if _GLIBCXX_USE_CXX11_ABI
 // GLIBCXX_3.4.26 (GCC 9): the move of a runtime_error (CLI11's errors), a
-// copy of it as before.
-runtime_error::runtime_error(runtime_error&& other) noexcept
-    : runtime_error(static_cast<const runtime_error&>(other)) {}
+// copy of its message as before.
+runtime_error::runtime_error(runtime_error&& other) noexcept : runtime_error(std::string(other.what())) {}
+
+#if _GLIBCXX_RELEASE >= 11
+// GLIBCXX_3.4.26: GCC 11's headers give a string stream's default
+// constructor a symbol of its own.
+template basic_stringstream<char>::basic_stringstream();
 #endif
 
 // GLIBCXX_3.4.30 (GCC 12 gave the same wait a new version).
@@ -50,6 +57,14 @@ void condition_variable::wait(unique_lock<mutex>& lock) {
 }
 
 }  // namespace std
+
+#if !_GLIBCXX_USE_CXX11_ABI
+// CXXABI_1.3.9 (GCC 5), above the gcc4 floor: the sized operator delete,
+// which the compiler's own objects of std::filesystem call (the camera build
+// compiles without it). It is the unsized one, as the runtime's is; weak, so
+// that a host that replaces it keeps its own.
+__attribute__((weak)) void operator delete(void* block, std::size_t) noexcept { ::operator delete(block); }
+#endif
 
 // GLIBC_2.32: the headers of glibc 2.32 and later let shared_ptr and the
 // reference counts skip their atomic operations while the process has one
