@@ -102,8 +102,13 @@ endif()
 # OlderGlibcVersions.cpp binds to an older version.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
   file(GLOB camera_runtime_sources ${PROJECT_SOURCE_DIR}/src/runtime/*.cpp)
+  # Once for the library, once for the programs (TORVANE_CAMERA_PROGRAM: the
+  # functions only they call, and their start).
   add_library(torvane_camera_runtime OBJECT ${camera_runtime_sources})
-  set_target_properties(torvane_camera_runtime PROPERTIES CXX_VISIBILITY_PRESET hidden)
+  add_library(torvane_camera_program_runtime OBJECT ${camera_runtime_sources})
+  target_compile_definitions(torvane_camera_program_runtime PRIVATE TORVANE_CAMERA_PROGRAM=1)
+  set_target_properties(torvane_camera_runtime torvane_camera_program_runtime PROPERTIES
+    CXX_VISIBILITY_PRESET hidden)
   file(STRINGS ${PROJECT_SOURCE_DIR}/src/runtime/OlderGlibcVersions.cpp wrapped
     REGEX "^(int __wrap_|TORVANE_OLDER_VERSION\\()")
   set(TORVANE_CAMERA_WRAPS "")
@@ -113,11 +118,15 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
   endforeach()
 endif()
 
-# torvane_camera_runtime_link(target): the floors' objects and wraps, where
-# the architecture has them.
+# torvane_camera_runtime_link(target [program]): the floors' objects (the
+# programs' with "program") and wraps, where the architecture has them.
 function(torvane_camera_runtime_link target)
   if(TARGET torvane_camera_runtime)
-    target_sources(${target} PRIVATE $<TARGET_OBJECTS:torvane_camera_runtime>)
+    if(ARGV1 STREQUAL "program")
+      target_sources(${target} PRIVATE $<TARGET_OBJECTS:torvane_camera_program_runtime>)
+    else()
+      target_sources(${target} PRIVATE $<TARGET_OBJECTS:torvane_camera_runtime>)
+    endif()
     target_link_options(${target} PRIVATE ${TORVANE_CAMERA_WRAPS})
   endif()
 endfunction()
@@ -155,7 +164,7 @@ endfunction()
 # runtime shared, the floors held. The threads' and the dynamic loader's
 # libraries are recorded as needed, where an older glibc has those functions.
 function(torvane_camera_program target)
-  torvane_camera_runtime_link(${target})
+  torvane_camera_runtime_link(${target} program)
   if(TARGET torvane_camera_runtime)
     target_link_libraries(${target} PRIVATE "-Wl,--push-state,--no-as-needed"
       -l:libpthread.so.0 -l:libdl.so.2 "-Wl,--pop-state")

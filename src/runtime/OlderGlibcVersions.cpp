@@ -33,6 +33,11 @@ int __wrap_stat64(const char* path, struct stat64* buf) { return torvane_xstat64
 int __wrap_fstat64(int fd, struct stat64* buf) { return torvane_fxstat64(kStatVersion, fd, buf); }
 int __wrap_lstat64(const char* path, struct stat64* buf) { return torvane_lxstat64(kStatVersion, path, buf); }
 
+#if TORVANE_CAMERA_PROGRAM
+// The rest serves the programs (the kit's probe, the test hosts and their
+// stand-ins), compiled with TORVANE_CAMERA_PROGRAM; the library calls none
+// of these functions, and an older glibc has them outside libc.so.6.
+//
 // Functions with the same arguments in both versions: NAME's calls go to
 // NAME@VERSION. Those of the dynamic loader are in libdl.so.2 before glibc
 // 2.34, those of threads in libpthread.so.0: the programs record both as
@@ -85,5 +90,7 @@ int __wrap___libc_start_main(int (*main)(int, char**, char**), int argc, char** 
     if (initialiser == 0) initialiser = reinterpret_cast<void (*)(void)>(&runConstructors);
     return torvane_libc_start_main(main, argc, argv, initialiser, fini, rtld_fini, stack_end);
 }
+
+#endif  // TORVANE_CAMERA_PROGRAM
 
 }  // extern "C"
