@@ -9,6 +9,9 @@
 #       compiler (as its sysroot has them) or a root folder (a Debian
 #       userland: its usr/lib/TRIPLET); fails on a needed library that is
 #       neither of those nor in ROOT/lib.
+#   fail MESSAGE...
+#       prints "FAIL: MESSAGE" and sets status (0 until then) to 1, the
+#       script's exit status.
 #   read_options NAME... -- ARG...
 #       sets the shell variable NAME for each "--NAME VALUE" of ARG...; any
 #       other argument fails the script.
@@ -67,6 +70,9 @@ root_run() {
   $emulator "$root/lib/$loader" --inhibit-cache --library-path "$root/lib" \
     ${root_loader_options[@]+"${root_loader_options[@]}"} "$root/$program" "$@"
 }
+
+status=0
+fail() { echo "FAIL: $*"; status=1; }
 
 read_options() {
   local known=()

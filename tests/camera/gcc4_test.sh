@@ -12,8 +12,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=camera_root.sh
 . "$here/camera_root.sh"
 read_options source toolchain arch work -- "$@"
-status=0
-fail() { echo "FAIL: $*"; status=1; }
 
 rm -rf "$work"
 mkdir -p "$work"

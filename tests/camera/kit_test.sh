@@ -26,8 +26,6 @@ emulator="" abi=cxx11
 read_options source toolchain arch cxx emulator standins work abi -- "$@"
 suffix=""
 [[ $abi == gcc4 ]] && suffix=-gcc4
-status=0
-fail() { echo "FAIL: $*"; status=1; }
 
 rm -rf "$work"
 mkdir -p "$work"
