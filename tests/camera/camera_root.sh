@@ -1,11 +1,17 @@
 # camera_root.sh: shell functions of the camera tests (sourced), which make
-# a root holding only the C library beside chosen programs and run a program
-# from it with the root's own loader.
+# a root holding only the C library and the C++ runtime beside chosen
+# programs and run a program from it with the root's own loader.
 #
-#   root_add_c_library CXX ROOT FILE...
-#       copies into ROOT/lib the C library's files that FILE... need (their
-#       needed libraries and the loader), as CXX's sysroot has them; fails on
-#       a needed library that is neither the C library's nor in ROOT/lib.
+#   root_add_c_library FROM ROOT FILE...
+#       copies into ROOT/lib the files of the C library and the C++ runtime
+#       (libstdc++.so.6, libgcc_s.so.1) that FILE... need, and what those
+#       need in turn (needed libraries and the loader), taken from FROM: a
+#       compiler (as its sysroot has them) or a root folder (a Debian
+#       userland: its usr/lib/TRIPLET); fails on a needed library that is
+#       neither of those nor in ROOT/lib.
+#   fail MESSAGE...
+#       prints "FAIL: MESSAGE" and sets status (0 until then) to 1, the
+#       script's exit status.
 #   read_options NAME... -- ARG...
 #       sets the shell variable NAME for each "--NAME VALUE" of ARG...; any
 #       other argument fails the script.
@@ -14,35 +20,45 @@
 #       loader, which searches ROOT/lib alone besides its built-in folders
 #       and takes the options in the array root_loader_options (--preload).
 
-# The C library's shared objects; a needed library outside them fails.
-c_library_names='^(libc\.so\.6|libm\.so\.6|libpthread\.so\.0|libdl\.so\.2|librt\.so\.1|ld-linux[-a-z0-9_]*\.so\.[0-9])$'
+# The C library's and the C++ runtime's shared objects; a needed library
+# outside them fails.
+c_library_names='^(libc\.so\.6|libm\.so\.6|libpthread\.so\.0|libdl\.so\.2|librt\.so\.1|ld-linux[-a-z0-9_]*\.so\.[0-9]|libstdc\+\+\.so\.6|libgcc_s\.so\.1)$'
 
 root_interpreter() {
   readelf -l "$1" | sed -n 's/.*Requesting program interpreter: \(.*\)\]/\1/p'
 }
 
 root_add_c_library() {
-  local cxx=$1 root=$2; shift 2
-  local names=() file name path
-  for file in "$@"; do
-    while read -r name; do names+=("$name"); done < <(
-      readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-    name=$(root_interpreter "$file")
-    [[ -n "$name" ]] && names+=("$(basename "$name")")
-  done
+  local from=$1 root=$2; shift 2
+  local pending=("$@") names file name path
   mkdir -p "$root/lib"
-  for name in $(printf '%s\n' "${names[@]}" | sort -u); do
-    [[ -e "$root/lib/$name" && ! "$name" =~ $c_library_names ]] && continue  # the kit's own
-    if ! [[ "$name" =~ $c_library_names ]]; then
-      echo "FAIL: $name is needed and is not the C library's" >&2
-      return 1
-    fi
-    path=$("$cxx" -print-file-name="$name")
-    if [[ "$path" != /* ]]; then
-      echo "FAIL: $cxx has no $name" >&2
-      return 1
-    fi
-    cp -L "$path" "$root/lib/$name"
+  while [[ ${#pending[@]} -gt 0 ]]; do
+    names=()
+    for file in "${pending[@]}"; do
+      while read -r name; do names+=("$name"); done < <(
+        readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+      name=$(root_interpreter "$file")
+      [[ -n "$name" ]] && names+=("$(basename "$name")")
+    done
+    pending=()
+    for name in $(printf '%s\n' ${names[@]+"${names[@]}"} | sort -u); do
+      [[ -e "$root/lib/$name" ]] && continue  # the kit's own, or copied already
+      if ! [[ "$name" =~ $c_library_names ]]; then
+        echo "FAIL: $name is needed and is neither the C library's nor the C++ runtime's" >&2
+        return 1
+      fi
+      if [[ -d "$from" ]]; then
+        path=$(ls "$from"/usr/lib/*/"$name" "$from/usr/lib/$name" 2>/dev/null | head -n1 || true)
+      else
+        path=$("$from" -print-file-name="$name")
+      fi
+      if [[ "$path" != /* || ! -e "$path" ]]; then
+        echo "FAIL: $from has no $name" >&2
+        return 1
+      fi
+      cp -L "$path" "$root/lib/$name"
+      pending+=("$root/lib/$name")
+    done
   done
 }
 
@@ -54,6 +70,9 @@ root_run() {
   $emulator "$root/lib/$loader" --inhibit-cache --library-path "$root/lib" \
     ${root_loader_options[@]+"${root_loader_options[@]}"} "$root/$program" "$@"
 }
+
+status=0
+fail() { echo "FAIL: $*"; status=1; }
 
 read_options() {
   local known=()

@@ -5,9 +5,10 @@
 # do and come from the camera's libraries, preloaded when it runs; in the sdk
 # model it links the SDK's libraries. Immediate binding: a missing one stops
 # it at start, named. It has no simulated device (--device): it reads the
-# device paths under --root, / by default. The C++ runtime, TinyXML and the
-# sandbox are linked in, so it needs the C library and libtorvane.so.0 alone;
-# unused sections are dropped (the tools' archives hold more than the probe
+# device paths under --root, / by default. TinyXML and the sandbox are linked
+# in, the C++ runtime is the camera's (as the library's, with the same floors:
+# cmake/CameraBuild.cmake), so it needs the C library, the C++ runtime and
+# libtorvane.so.0 alone; unused sections are dropped (the tools' archives hold more than the probe
 # uses, such as the simulated ISP's configuration). scripts/camera-kit checks
 # that it needs no other symbol.
 option(TORVANE_CAMERA_PROBE "Camera build: build the probe for the camera (bin/torvane-probe)" OFF)
@@ -36,8 +37,9 @@ set_target_properties(torvane_camera_probe PROPERTIES OUTPUT_NAME torvane-probe 
 target_compile_definitions(torvane_camera_probe PRIVATE TORVANE_VERSION="${PROJECT_VERSION}")
 target_link_libraries(torvane_camera_probe PRIVATE torvane_probe torvane_files torvane_camera torvane_common
   torvane torvane_sandbox tinyxml::tinyxml Threads::Threads)
-target_link_options(torvane_camera_probe PRIVATE -static-libstdc++ -static-libgcc
-  -Wl,--gc-sections -Wl,-z,now -Wl,--build-id=sha1)
+target_link_options(torvane_camera_probe PRIVATE -Wl,--gc-sections -Wl,-z,now -Wl,--build-id=sha1)
+torvane_camera_program(torvane_camera_probe)
+torvane_camera_filesystem(torvane_camera_probe)
 if(TORVANE_IMPORT STREQUAL "host")
   target_link_options(torvane_camera_probe PRIVATE
     -Wl,--unresolved-symbols=ignore-in-object-files -Wl,--allow-shlib-undefined)

@@ -2,7 +2,12 @@
 #include "probe/Probe.h"
 
 #include <dlfcn.h>
+#include <gnu/libc-version.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <exception>
 
 #include <filesystem>
 #include <memory>
@@ -37,6 +42,15 @@ std::string ispLibrary() {
     return info.dli_fname;
 }
 
+// The file of the C++ runtime this process uses (the one that defines
+// std::terminate), its links followed to the versioned name.
+std::string cxxRuntime() {
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&std::terminate), &info) == 0 || info.dli_fname == NULL) return "?";
+    char path[PATH_MAX];
+    return realpath(info.dli_fname, path) != NULL ? path : info.dli_fname;
+}
+
 int unusable(std::ostream& err, const std::string& text) {
     err << "torvane probe: " << text << '\n';
     return PROBE_EXIT_INPUT;
@@ -57,7 +71,8 @@ int runProbeChecks(const ProbeOptions& options, std::ostream& out) {
                        std::string text;
                        for (int c : cameras) text += " " + std::to_string(c);
                        return text;
-                   }());
+                   }() + "; C library: glibc " + gnu_get_libc_version() + "; C++ runtime: " + cxxRuntime() +
+                   (_GLIBCXX_USE_CXX11_ABI ? " (string ABI cxx11)" : " (string ABI gcc4)"));
     {
         // Set up before the first ISP call, so no signal finds a value changed
         // without being put back.
@@ -142,7 +157,8 @@ void addProbeCommand(CLI::App& app) {
     sub->add_flag("--verbose", options.verbose, "show the library's console output");
     sub->footer(
         "One line per check, \"ok\", \"warn\" or \"FAIL\" and the reason, then a summary:\n"
-        "  setup           the library whose ia_ioctrl_v2 answers, the cameras\n"
+        "  setup           the library whose ia_ioctrl_v2 answers, the cameras, the C\n"
+        "                  library's version and the C++ runtime's file\n"
         "  layout          the ISP records' sizes and offsets as this build sees them\n"
         "  isp.list        the dynamic command list: count within 16, every command a key\n"
         "  isp.range       each listed command's range: item count within 64, the default\n"
