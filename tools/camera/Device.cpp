@@ -313,10 +313,15 @@ bool prepareState(const std::string& device, const std::string& state, bool fres
         fs::remove_all(state, code);
         if (code) return fail(error, "cannot remove " + state + ": " + code.message());
     }
+    // The outermost folder the copy makes (the state folder, or a parent
+    // of it that is not there either).
+    fs::path made = fs::absolute(state, code).lexically_normal();
+    while (!existed && made.has_relative_path() && !fs::exists(made.parent_path(), code)) made = made.parent_path();
     if (!copyState(device, state, error)) {
         // Nothing half made is left: an empty folder given stays an empty
-        // folder, and the next run starts as this one did.
-        fs::remove_all(state, code);
+        // folder, a folder made for it goes, and the next run starts as
+        // this one did.
+        fs::remove_all(existed ? fs::path(state) : made, code);
         if (existed) fs::create_directory(state, code);
         return false;
     }

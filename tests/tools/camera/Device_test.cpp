@@ -196,6 +196,15 @@ TEST_F(EmuDeviceTest, AFileThatCannotBeCopiedIsNamedAndNoHalfMadeStateIsLeft) {
         EXPECT_TRUE(created);
         EXPECT_TRUE(emudevice::check("/tmp/state", &error)) << error;
     }
+    // The folders made for a new state folder go with it.
+    {
+        std::string device = copyOfCamera();
+        ASSERT_EQ(0, mkfifo((device + "/hd1/moduleConfig/extra").c_str(), 0600));
+        bool created = true;
+        std::string error;
+        EXPECT_FALSE(emudevice::prepareState(device, "/tmp/made/for/state", false, &created, &error));
+        EXPECT_FALSE(fs::exists("/tmp/made")) << error;
+    }
     // A link that leads back up the tree stops the copy, named, instead of
     // copying without end.
     std::string device = copyOfCamera();
