@@ -1,12 +1,8 @@
 // Device: finding and checking sample devices, and the state folder.
 #include "camera/Device.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <limits.h>
-#include <string.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,6 +13,7 @@
 #include <ini.h>
 #include <tinyxml.h>
 
+#include "common/RegularFileRead.h"
 #include "ispsim.h"
 #include "platform/MachineInfo.h"
 #include "platform/ModuleConfigure.h"
@@ -50,39 +47,12 @@ bool fail(std::string* error, const std::string& text) {
 
 std::string at(const std::string& root, const char* file) { return (fs::path(root) / file).string(); }
 
-const char kNotRegular[] = "not a regular file";
-
-// Opens the regular file `path` for reading through one descriptor, without
-// waiting, so a FIFO (or a device, or a socket) put at its name is refused,
-// never waited on. -1 with the reason in `reason`; *missing tells whether
-// nothing is at the name.
-int openRegular(const std::string& path, std::string& reason, bool* missing = NULL) {
-    if (missing) *missing = false;
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        reason = kNotRegular;
-        return -1;
-    }
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (missing) *missing = errno == ENOENT;
-        reason = strerror(errno);
-        return -1;
-    }
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        reason = kNotRegular;
-        return -1;
-    }
-    return fd;
-}
-
 // A device file the camera reads must be a regular file it can read; one
 // that is not there is "missing" when it is required, else passed.
 bool readable(const std::string& path, bool required, std::string* error) {
     std::string reason;
     bool missing = false;
-    const int fd = openRegular(path, reason, &missing);
+    const int fd = openRegularFile(path, &reason, &missing);
     if (fd >= 0) {
         close(fd);
         return true;
@@ -163,32 +133,19 @@ int takeHostField(void* user, const char* section, const char* name, const char*
 
 bool isStateFolder(const std::string& folder) { return fs::exists(fs::path(folder) / kStateMark); }
 
-// Copies the regular file `from` to `to`, read through one descriptor
-// (openRegular). The reason names the file.
+// Copies the regular file `from` to `to` with its permissions, read through
+// one descriptor (readRegularFile). The reason names the file.
 bool copyFile(const fs::path& from, const fs::path& to, std::string* error) {
     const std::string cannot = "cannot copy " + from.string() + ": ";
-    std::string reason;
-    int in = openRegular(from.string(), reason);
-    if (in < 0) return fail(error, cannot + reason);
-    struct stat st;
-    if (fstat(in, &st) != 0) {
-        const int statError = errno;
-        close(in);
-        return fail(error, cannot + strerror(statError));
-    }
-    std::string text;
-    char buffer[16 * 1024];
-    ssize_t n = 0;
-    while ((n = read(in, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(n));
-    const int readError = n < 0 ? errno : 0;
-    close(in);
-    if (readError != 0) return fail(error, cannot + strerror(readError));
+    std::string text, reason;
+    if (!readRegularFile(from.string(), text, &reason)) return fail(error, cannot + reason);
     std::ofstream out(to.string(), std::ios::binary);
     out << text;
     out.close();
     if (!out) return fail(error, cannot + "cannot write " + to.string());
     std::error_code code;
-    fs::permissions(to, static_cast<fs::perms>(st.st_mode) & fs::perms::mask, code);
+    const fs::perms perms = fs::status(from, code).permissions();
+    if (!code) fs::permissions(to, perms & fs::perms::mask, code);
     return true;
 }
 
