@@ -260,7 +260,7 @@ TEST_F(EmuDeviceTest, DevicesAreFoundByNameOrFolder) {
         }
     }
     std::string folder;
-    ASSERT_TRUE(emudevice::find(kSamples + "/lpr", "", folder, NULL));
+    EXPECT_TRUE(emudevice::find(kSamples + "/lpr", "", folder, NULL));
     EXPECT_EQ(kSamples + "/lpr", folder);
     fs::current_path(before);
 }
