@@ -1,12 +1,8 @@
 // Device: finding and checking sample devices, and the state folder.
 #include "camera/Device.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <limits.h>
-#include <string.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,6 +13,7 @@
 #include <ini.h>
 #include <tinyxml.h>
 
+#include "common/RegularFileRead.h"
 #include "ispsim.h"
 #include "platform/MachineInfo.h"
 #include "platform/ModuleConfigure.h"
@@ -26,6 +23,7 @@ namespace fs = std::filesystem;
 namespace emudevice {
 
 const char kSchemeFolder[] = "mnt/mtd/code/config_file";
+const char kDeviceChoices[] = "camera, lpr, dome, thermal, or a folder (one of the current folder also by its name)";
 
 namespace {
 
@@ -49,6 +47,20 @@ bool fail(std::string* error, const std::string& text) {
 
 std::string at(const std::string& root, const char* file) { return (fs::path(root) / file).string(); }
 
+// A device file the camera reads must be a regular file it can read; one
+// that is not there is "missing" when it is required, else passed.
+bool readable(const std::string& path, bool required, std::string* error) {
+    std::string reason;
+    bool missing = false;
+    const int fd = openRegularFile(path, &reason, &missing);
+    if (fd >= 0) {
+        close(fd);
+        return true;
+    }
+    if (missing && !required) return true;
+    return fail(error, path + ": " + (missing ? "missing" : reason));
+}
+
 bool checkXml(const std::string& path, std::string* error) {
     TiXmlDocument document;
     if (document.LoadFile(path.c_str())) return true;
@@ -59,7 +71,7 @@ bool checkXml(const std::string& path, std::string* error) {
 
 bool checkMachine(const std::string& root, MachineInfo& info, std::string* error) {
     std::string path = at(root, kMachineInfo);
-    if (!fs::is_regular_file(path)) return fail(error, path + ": missing");
+    if (!readable(path, true, error)) return false;
     if (!SystemInfoParser::parseMachineInfo(path, info))
         return fail(error, path + ": not a machine information file ([machine] deviceType=N ...)");
     return true;
@@ -67,7 +79,7 @@ bool checkMachine(const std::string& root, MachineInfo& info, std::string* error
 
 bool checkModules(const std::string& root, const MachineInfo& info, std::string* error) {
     std::string path = at(root, kModuleConfig);
-    if (!fs::is_regular_file(path)) return fail(error, path + ": missing");
+    if (!readable(path, true, error)) return false;
     if (!checkXml(path, error)) return false;
     std::vector<ModuleConfigure> modules;
     if (!ModuleConfigureParser::parse(path, info.getHardwareModel(), info.getHardwareCode(), modules))
@@ -83,8 +95,9 @@ bool checkSensorConfig(const std::string& root, std::string* error) {
     bool styles = false;
     for (fs::recursive_directory_iterator it(at(root, kSensorConfig), code), end; !code && it != end;
          it.increment(code)) {
-        if (!it->is_regular_file() || it->path().extension() != ".xml") continue;
-        if (!checkXml(it->path().string(), error)) return false;
+        std::error_code entry;
+        if (it->is_directory(entry) || it->path().extension() != ".xml") continue;
+        if (!readable(it->path().string(), true, error) || !checkXml(it->path().string(), error)) return false;
         if (it->path().parent_path() == fs::path(at(root, kStyleFolder))) styles = true;
     }
     if (!styles) return fail(error, at(root, kStyleFolder) + ": no style document");
@@ -120,40 +133,19 @@ int takeHostField(void* user, const char* section, const char* name, const char*
 
 bool isStateFolder(const std::string& folder) { return fs::exists(fs::path(folder) / kStateMark); }
 
-// A device file that exists must be a regular file: a FIFO (or a device)
-// put at its name would block the reader that opens it.
-bool regularIfThere(const std::string& path, std::string* error) {
-    std::error_code code;
-    fs::file_status status = fs::status(path, code);
-    if (!fs::exists(status) || fs::is_regular_file(status)) return true;
-    return fail(error, path + ": not a regular file");
-}
-
-// Copies the regular file `from` to `to`, reading it through one descriptor
-// opened without waiting, so a FIFO put at its name is refused, never
-// waited on. The reason names the file.
+// Copies the regular file `from` to `to` with its permissions, read through
+// one descriptor (readRegularFile). The reason names the file.
 bool copyFile(const fs::path& from, const fs::path& to, std::string* error) {
     const std::string cannot = "cannot copy " + from.string() + ": ";
-    int in = open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0) return fail(error, cannot + strerror(errno));
-    struct stat st;
-    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(in);
-        return fail(error, cannot + "not a regular file or folder");
-    }
-    std::string text;
-    char buffer[16 * 1024];
-    ssize_t n = 0;
-    while ((n = read(in, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(n));
-    const int readError = n < 0 ? errno : 0;
-    close(in);
-    if (readError != 0) return fail(error, cannot + strerror(readError));
+    std::string text, reason;
+    if (!readRegularFile(from.string(), text, &reason)) return fail(error, cannot + reason);
     std::ofstream out(to.string(), std::ios::binary);
     out << text;
     out.close();
     if (!out) return fail(error, cannot + "cannot write " + to.string());
     std::error_code code;
-    fs::permissions(to, static_cast<fs::perms>(st.st_mode) & fs::perms::mask, code);
+    const fs::perms perms = fs::status(from, code).permissions();
+    if (!code) fs::permissions(to, perms & fs::perms::mask, code);
     return true;
 }
 
@@ -197,27 +189,34 @@ bool copyState(const std::string& device, const std::string& state, std::string*
 
 bool find(const std::string& device, const std::string& exe, std::string& folder,
           std::string* error) {
-    if (device.find('/') != std::string::npos || device == "." || device == "..") {
-        if (!fs::is_directory(device)) return fail(error, "no sample device at " + device);
-        folder = device;
-        return true;
-    }
+    if (device.empty()) return fail(error, "no sample device named: give a sample device's name or a folder");
+    // A name without a folder in it is a sample device's name first.
+    const bool path = device.find('/') != std::string::npos || device == "." || device == "..";
     std::vector<fs::path> places;
     if (!exe.empty())
         places.push_back(fs::path(exe).parent_path() / TORVANE_DEVICE_FROM_BIN);
     places.push_back(TORVANE_SOURCE_DEVICES);
-    for (const fs::path& place : places)
-        if (fs::is_directory(place / device)) {
-            folder = (place / device).string();
-            return true;
-        }
-    std::string names;
     std::error_code code;
+    if (!path)
+        for (const fs::path& place : places)
+            if (fs::is_directory(place / device, code)) {
+                folder = (place / device).string();
+                return true;
+            }
+    // Else a folder, also one of the current folder named without "./".
+    if (fs::is_directory(device, code)) {
+        folder = device;
+        return true;
+    }
+    if (fs::exists(device, code)) return fail(error, device + ": not a folder");
+    if (path) return fail(error, "no sample device at " + device + ": no such folder");
+    std::string names;
     for (const fs::path& place : places)
         for (fs::directory_iterator it(place, code), end; !code && it != end; it.increment(code))
             if (it->is_directory()) names += " " + it->path().filename().string();
-    return fail(error, "no sample device \"" + device + "\"; the sample devices are:" +
-                           (names.empty() ? " (none found)" : names) + ", or give a folder");
+    return fail(error, "no sample device or folder \"" + device + "\"; the sample devices are:" +
+                           (names.empty() ? " (none found)" : names) +
+                           "; a folder is named by its path, e.g. ./" + device + " or /path/to/" + device);
 }
 
 bool check(const std::string& root, std::string* error) {
@@ -226,7 +225,7 @@ bool check(const std::string& root, std::string* error) {
         !checkSensorConfig(root, error))
         return false;
     std::string isp = at(root, kIspConfig);
-    if (!regularIfThere(isp, error) || !regularIfThere(at(root, kHostConfig), error)) return false;
+    if (!readable(isp, false, error) || !readable(at(root, kHostConfig), false, error)) return false;
     if (fs::exists(isp)) {
         std::string problem;
         bool ok = ispsim::loadConfig(isp, &problem);
@@ -271,10 +270,15 @@ bool prepareState(const std::string& device, const std::string& state, bool fres
         fs::remove_all(state, code);
         if (code) return fail(error, "cannot remove " + state + ": " + code.message());
     }
+    // The outermost folder the copy makes (the state folder, or a parent
+    // of it that is not there either).
+    fs::path made = fs::absolute(state, code).lexically_normal();
+    while (!existed && made.has_relative_path() && !fs::exists(made.parent_path(), code)) made = made.parent_path();
     if (!copyState(device, state, error)) {
         // Nothing half made is left: an empty folder given stays an empty
-        // folder, and the next run starts as this one did.
-        fs::remove_all(state, code);
+        // folder, a folder made for it goes, and the next run starts as
+        // this one did.
+        fs::remove_all(existed ? fs::path(state) : made, code);
         if (existed) fs::create_directory(state, code);
         return false;
     }

@@ -26,9 +26,14 @@ namespace emudevice {
 // device tree's root (the library's "/mnt/mtd/code/config_file").
 extern const char kSchemeFolder[];
 
-// The folder of the sample device `device`: a path to a folder, or the name
-// of a sample device found beside the executable `exe` (installed) or in the
-// source tree. False with the reason in *error.
+// What --device takes, for the commands' help.
+extern const char kDeviceChoices[];
+
+// The folder of the sample device `device`: the name of a sample device
+// found beside the executable `exe` (installed) or in the source tree, else
+// a path to a folder (a folder of the current folder also by its name alone,
+// "foxnum" for ./foxnum). False with the reason, and how to name a folder,
+// in *error.
 bool find(const std::string& device, const std::string& exe, std::string& folder,
           std::string* error);
 

@@ -18,7 +18,7 @@ const char kStateRoot[] = "torvane-state";
 
 void addEmuStartOptions(CLI::App& command, EmuStartOptions& options) {
     command.add_option("--device", options.device,
-                       "sample device: camera, lpr, dome, thermal, or a folder")
+                       std::string("sample device: ") + emudevice::kDeviceChoices)
         ->capture_default_str();
     command.add_option("--state", options.state,
                        "folder of the device's flash (default torvane-state/<device>)");

@@ -4,8 +4,6 @@
 // StyleCheckRules finds.
 #include "files/StyleCheck.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -16,7 +14,9 @@
 #include <CLI/CLI.hpp>
 #include <tinyxml.h>
 
+#include "camera/Device.h"
 #include "common/CommandRegistry.h"
+#include "common/RegularFileRead.h"
 #include "common/QuietConsole.h"
 #include "files/StyleCheckRules.h"
 #include "config/XmlDocument.h"
@@ -52,7 +52,7 @@ std::string readFile(const std::string& path) {
 // not a regular file (a FIFO would block the parser's open) is refused first.
 void checkRegular(const std::string& path) {
     struct stat st;
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw inputError(path, "cannot read: not a regular file");
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw inputError(path, std::string("cannot read: ") + kNotRegularFile);
 }
 
 std::string trim(const std::string& text) {
@@ -114,7 +114,12 @@ void readDocuments(StyleInputs& inputs, const std::string& detailSource) {
     checkDetailSyntax(inputs.detail, detailSource);
 }
 
-StyleInputs readInputs(const StyleCheckOptions& options, std::string& isp) {
+StyleInputs readInputs(const StyleCheckOptions& given, std::string& isp) {
+    // --device names a device as every command's --device does.
+    StyleCheckOptions options = given;
+    std::string reason;
+    if (!given.device.empty() && !emudevice::find(given.device, emudevice::executablePath(), options.device, &reason))
+        throw inputError("", reason);
     if (options.camera < 1) throw inputError("--camera", "camera ids start at 1");
     if (options.detailGiven && !options.detailFile.empty())
         throw inputError("", "give --detail or --detail-file, not both");
@@ -161,27 +166,6 @@ std::string detailSyntaxFault(const std::string& detail) {
         at = close + 1;
     }
     return "";
-}
-
-bool readRegularFile(const std::string& path, std::string& text, std::string* error) {
-    text.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (error) *error = strerror(errno);
-        return false;
-    }
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!ok && error) *error = "not a regular file";
-    char buffer[4096];
-    ssize_t n = 0;
-    while (ok && (n = read(fd, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(n));
-    if (ok && n < 0) {
-        ok = false;
-        if (error) *error = strerror(errno);
-    }
-    close(fd);
-    return ok;
 }
 
 std::string StyleInputFault::text() const {
@@ -290,7 +274,7 @@ void addStyleCheckCommand(CLI::App& app) {
         "and to the new tabs of the rules that do not apply to it.\n"
         "Exit status: 0 no error, 1 errors, 2 missing, unreadable or malformed input.");
     static StyleCheckOptions options;
-    sub->add_option("--device", options.device, "sample device folder, e.g. device/camera");
+    sub->add_option("--device", options.device, std::string("sample device: ") + emudevice::kDeviceChoices);
     sub->add_option("--camera", options.camera, "camera id, 1-based (default 1; the ISP channel is one less)");
     sub->add_option("--style", options.style, "style document");
     sub->add_option("--diversity", options.diversity, "diversity document");

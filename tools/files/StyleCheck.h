@@ -10,7 +10,8 @@
 #include "files/StyleCheckRules.h"
 
 struct StyleCheckOptions {
-    // A sample device folder (device/<name>): the documents its camera reads,
+    // A sample device (its name or its folder, as emudevice::find takes
+    // them; readInputs looks it up): the documents its camera reads,
     // the detail text of its module configuration and its isp.conf. The
     // options below replace the parts they name.
     std::string device;
@@ -35,11 +36,6 @@ int runStyleCheck(const StyleCheckOptions& options, std::ostream& out, std::ostr
 // below a sample device's folder there).
 extern const char kMachineInfoFile[];
 extern const char kModuleConfigFile[];
-
-// The whole of the regular file at path. A name that is not a regular file
-// (a FIFO, a folder) is refused without waiting for a writer; false with
-// the reason in *error.
-bool readRegularFile(const std::string& path, std::string& text, std::string* error);
 
 // A fault of style-check's input: the file (or option) at fault, its line
 // (0: the file as a whole) and what is wrong.

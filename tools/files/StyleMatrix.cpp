@@ -106,13 +106,11 @@ std::vector<StyleInputs> readChannelDocuments(const std::string& folder, const s
     return all;
 }
 
-// The folder that --device names: a sample device, a folder, or a folder
-// of the current directory named without "./".
+// The folder that --device names.
 std::string deviceFolder(const std::string& device) {
     std::string folder, error;
-    if (emudevice::find(device, emudevice::executablePath(), folder, &error)) return folder;
-    if (fs::is_directory(device)) return device;
-    throw InputError{error};
+    if (!emudevice::find(device, emudevice::executablePath(), folder, &error)) throw InputError{error};
+    return folder;
 }
 
 // The choices of each field that --only keeps (all of them for a field it
@@ -624,7 +622,7 @@ void addStyleMatrixCommand(CLI::App& app) {
         "says why), 2 unusable input (nothing is run or written).");
     static StyleMatrixOptions options;
     static std::string variant;
-    sub->add_option("--device", options.device, "sample device: camera, lpr, dome, thermal, or a folder (one of the current folder by its name)")
+    sub->add_option("--device", options.device, std::string("sample device: ") + emudevice::kDeviceChoices)
         ->capture_default_str();
     sub->add_option("--html", options.html, "also write the matrix as one page (no server needed) to this file");
     sub->add_flag("--json", options.json, "print the matrix as JSON instead of the text table");

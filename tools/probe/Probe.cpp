@@ -142,8 +142,8 @@ void addProbeCommand(CLI::App& app) {
     CLI::App* sub = app.add_subcommand(
         "probe", "check an ISP and a device's files the way the library will use them");
     sub->add_option("--device", options.device,
-                    "sample device (camera, lpr, dome, thermal, or a folder): its files and the simulated ISP "
-                    "configured from its isp.conf");
+                    std::string("sample device (") + emudevice::kDeviceChoices +
+                        "): its files and the simulated ISP configured from its isp.conf");
     sub->add_option("--root", options.root, "folder holding the device's mnt/ and hd1/ (default /, a camera's own)");
     sub->add_flag("--write", options.write,
                   "also SET each value to what was read and CORRECT a value outside each list; "

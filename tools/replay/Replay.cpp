@@ -140,7 +140,7 @@ void addReplayCommand(CLI::App& app) {
     CLI::App* sub = app.add_subcommand("replay", "play a recording of torvane emu --record back and compare");
     sub->add_option("FILE", options.file, "the recording")->required();
     sub->add_option("--device", options.device,
-                    "the device to replay on (camera, lpr, dome, thermal or a folder); default the recorded one");
+                    std::string("the device to replay on (") + emudevice::kDeviceChoices + "); default the recorded one");
     sub->footer(
         "Starts the recorded device afresh in the sandbox (nothing outside it is touched),\n"
         "sets the device clock, the day/night state and the channel each command found,\n"

@@ -7,6 +7,7 @@
 #include <tinyxml.h>
 
 #include "common/QuietConsole.h"
+#include "common/RegularFileRead.h"
 #include "files/StyleCheck.h"
 
 namespace {

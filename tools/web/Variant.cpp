@@ -31,11 +31,16 @@ WebVariant variantOf(const StyleDocuments& documents, const std::string& firstDe
     if (!fieldsOf(documents, variant.detail, variant.fields, &variant.error) ||
         !fieldsOf(documents, firstDetail, first, &variant.error))
         return variant;
-    for (size_t i = 0; i < variant.fields.size(); ++i) {
-        std::vector<DetailValue> choices = variant.fields[i].choices();
-        // The same documents give the same fields in the same order.
-        const DetailValue& before = first[i].own;
-        if (std::find(choices.begin(), choices.end(), before) == choices.end()) choices.push_back(before);
+    for (const DiversityField& field : variant.fields) {
+        std::vector<DetailValue> choices = field.choices();
+        // The fields are matched by name: two detail texts can give a
+        // different list (a condition found inside a longer field name in
+        // one reads that field, in the other its own). A field the first
+        // text does not give has no value of the start to come back to.
+        auto before = std::find_if(first.begin(), first.end(),
+                                   [&](const DiversityField& f) { return f.name == field.name; });
+        if (before != first.end() && std::find(choices.begin(), choices.end(), before->own) == choices.end())
+            choices.push_back(before->own);
         variant.choices.push_back(choices);
     }
     return variant;

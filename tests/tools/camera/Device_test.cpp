@@ -1,7 +1,11 @@
 // The emulator's sample devices and state folder: a broken or incomplete
 // device is refused with the file at fault named, the state folder is made
 // once and kept, and only a marked state folder is ever removed.
+#include <string.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -115,29 +119,65 @@ TEST_F(EmuDeviceTest, TheStateFolderIsMadeOnceAndRemovedOnlyWhenMarked) {
     EXPECT_EQ("keep", testfs::readFile("/tmp/work/mine/notes.txt"));
 }
 
-// A device file that is not a regular file (a FIFO put at a document's
-// name) stops the copy at once, naming that file; nothing half made is left,
-// so the next run, once the file is put right, makes the state folder.
+// Makes a Unix socket at path.
+void makeSocket(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof(address.sun_path));
+    memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    EXPECT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+    close(fd);
+}
+
+// A device file that is not a regular file (a FIFO or a socket, at a
+// document's name or anywhere else in the device folder) stops the check or
+// the copy at once, naming that file and why; nothing half made is left, so
+// the next run, once the file is put right, makes the state folder.
 TEST_F(EmuDeviceTest, AFileThatCannotBeCopiedIsNamedAndNoHalfMadeStateIsLeft) {
     const std::string diversity = "/tmp/dev/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml";
+    const std::string machine = "/tmp/dev/mnt/mtd/code/factory_setting/machineinfo.ini";
+    const std::string modules = "/tmp/dev/hd1/moduleConfig/moduleConfig.xml";
+    const std::string style = "/tmp/dev/hd1/moduleConfig/sensorConfig/style/Style.xml";
+    const std::string scheme = "/tmp/dev/mnt/mtd/code/config_file/sensor0.cfg";
     struct Case {
         const char* what;
-        std::string fifo;         // made a FIFO
+        std::string fifo;         // made a FIFO (a socket when socket is set)
         bool stateWasEmpty;       // the state folder given exists, empty
         std::string error;        // the start of the reason
+        bool socket;
     };
     const Case cases[] = {
-        {"the diversity document", diversity, false, "cannot copy " + diversity + ": not a regular file"},
-        {"the diversity document, into an empty folder", diversity, true, "cannot copy "},
-        {"the ISP configuration", "/tmp/dev/isp.conf", false, "/tmp/dev/isp.conf: not a regular file"},
-        {"host.ini", "/tmp/dev/host.ini", false, "/tmp/dev/host.ini: not a regular file"},
+        {"the diversity document", diversity, false, diversity + ": not a regular file", false},
+        {"the diversity document, into an empty folder", diversity, true, diversity + ": not a regular file", false},
+        {"the style", style, false, style + ": not a regular file", false},
+        {"another document of the sensor configuration", "/tmp/dev/hd1/moduleConfig/sensorConfig/extra.xml", false,
+         "/tmp/dev/hd1/moduleConfig/sensorConfig/extra.xml: not a regular file", false},
+        {"the machine information", machine, false, machine + ": not a regular file", false},
+        {"the module configuration", modules, false, modules + ": not a regular file", false},
+        {"the ISP configuration", "/tmp/dev/isp.conf", false, "/tmp/dev/isp.conf: not a regular file", false},
+        {"host.ini", "/tmp/dev/host.ini", false, "/tmp/dev/host.ini: not a regular file", false},
+        {"a file no check reads", "/tmp/dev/hd1/moduleConfig/extra", false,
+         "cannot copy /tmp/dev/hd1/moduleConfig/extra: not a regular file", false},
+        {"a file no check reads, into an empty folder", "/tmp/dev/hd1/moduleConfig/extra", true,
+         "cannot copy /tmp/dev/hd1/moduleConfig/extra: not a regular file", false},
+        {"a scheme file in the flash", scheme, false, "cannot copy " + scheme + ": not a regular file", false},
+        {"a socket", "/tmp/dev/mnt/mtd/log/socket", false, "cannot copy /tmp/dev/mnt/mtd/log/socket: not a regular file",
+         true},
+        {"a socket at the style", style, false, style + ": not a regular file", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string device = copyOfCamera();
         const std::string kept = testfs::exists(c.fifo) ? testfs::readFile(c.fifo) : "";
         fs::remove(c.fifo);
-        ASSERT_EQ(0, mkfifo(c.fifo.c_str(), 0600));
+        fs::create_directories(fs::path(c.fifo).parent_path());
+        if (c.socket) {
+            makeSocket(c.fifo);
+        } else {
+            ASSERT_EQ(0, mkfifo(c.fifo.c_str(), 0600));
+        }
         fs::remove_all("/tmp/state");
         if (c.stateWasEmpty) fs::create_directory("/tmp/state");
         bool created = true;
@@ -145,7 +185,8 @@ TEST_F(EmuDeviceTest, AFileThatCannotBeCopiedIsNamedAndNoHalfMadeStateIsLeft) {
         EXPECT_FALSE(emudevice::prepareState(device, "/tmp/state", false, &created, &error));
         EXPECT_FALSE(created);
         EXPECT_EQ(0u, error.find(c.error)) << error;
-        EXPECT_EQ(std::string::npos, error.find(device + "/hd1:")) << error;
+        for (const char* wrong : {"Invalid argument", "missing", "no style document", "/tmp/dev/hd1:"})
+            EXPECT_EQ(std::string::npos, error.find(wrong)) << error;
         EXPECT_EQ(c.stateWasEmpty, fs::exists("/tmp/state"));
         EXPECT_TRUE(!c.stateWasEmpty || fs::is_empty("/tmp/state"));
         // Put right, the next run makes the state folder.
@@ -154,6 +195,15 @@ TEST_F(EmuDeviceTest, AFileThatCannotBeCopiedIsNamedAndNoHalfMadeStateIsLeft) {
         EXPECT_TRUE(emudevice::prepareState(device, "/tmp/state", false, &created, &error)) << error;
         EXPECT_TRUE(created);
         EXPECT_TRUE(emudevice::check("/tmp/state", &error)) << error;
+    }
+    // The folders made for a new state folder go with it.
+    {
+        std::string device = copyOfCamera();
+        ASSERT_EQ(0, mkfifo((device + "/hd1/moduleConfig/extra").c_str(), 0600));
+        bool created = true;
+        std::string error;
+        EXPECT_FALSE(emudevice::prepareState(device, "/tmp/made/for/state", false, &created, &error));
+        EXPECT_FALSE(fs::exists("/tmp/made")) << error;
     }
     // A link that leads back up the tree stops the copy, named, instead of
     // copying without end.
@@ -168,17 +218,51 @@ TEST_F(EmuDeviceTest, AFileThatCannotBeCopiedIsNamedAndNoHalfMadeStateIsLeft) {
     EXPECT_FALSE(fs::exists("/tmp/state"));
 }
 
+// Every command's --device: a sample device's name first, else a folder,
+// one of the current folder also by its name alone; a refusal says how to
+// name a folder.
 TEST_F(EmuDeviceTest, DevicesAreFoundByNameOrFolder) {
-    std::string folder, error;
-    ASSERT_TRUE(emudevice::find("dome", "", folder, &error)) << error;
-    EXPECT_TRUE(fs::equivalent(kSamples + "/dome", folder));
-    ASSERT_TRUE(emudevice::find(kSamples + "/lpr", "", folder, &error)) << error;
+    const fs::path before = fs::current_path();
+    fs::create_directories("/tmp/cwd/foxnum");
+    fs::create_directories("/tmp/cwd/camera");
+    testfs::writeFile("/tmp/cwd/notes", "not a device");
+    fs::current_path("/tmp/cwd");
+    struct Case {
+        const char* device;
+        std::string folder;                  // found; "" when refused
+        std::vector<std::string> says;       // in the refusal
+    };
+    const Case cases[] = {
+        {"dome", kSamples + "/dome", {}},
+        {"camera", kSamples + "/camera", {}},   // the sample device before ./camera
+        {"./camera", "./camera", {}},
+        {"foxnum", "foxnum", {}},
+        {"./foxnum", "./foxnum", {}},
+        {"/tmp/cwd/foxnum", "/tmp/cwd/foxnum", {}},
+        {".", ".", {}},
+        {"nosuch", "", {"no sample device or folder \"nosuch\"", "camera", "thermal", "e.g. ./nosuch"}},
+        {"foxnum/sub", "", {"no sample device at foxnum/sub: no such folder"}},
+        {"/no/such/folder", "", {"/no/such/folder"}},
+        {"notes", "", {"notes: not a folder"}},
+        {"", "", {"give a sample device's name or a folder"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        std::string folder, error;
+        const bool found = emudevice::find(c.device, "", folder, &error);
+        EXPECT_EQ(!c.folder.empty(), found) << error;
+        for (const std::string& part : c.says) EXPECT_NE(std::string::npos, error.find(part)) << error;
+        if (!found) continue;
+        if (c.folder.compare(0, kSamples.size(), kSamples) == 0) {
+            EXPECT_TRUE(fs::equivalent(c.folder, folder)) << folder;
+        } else {
+            EXPECT_EQ(c.folder, folder);
+        }
+    }
+    std::string folder;
+    EXPECT_TRUE(emudevice::find(kSamples + "/lpr", "", folder, NULL));
     EXPECT_EQ(kSamples + "/lpr", folder);
-    EXPECT_FALSE(emudevice::find("nosuch", "", folder, &error));
-    EXPECT_NE(std::string::npos, error.find("camera")) << error;
-    EXPECT_NE(std::string::npos, error.find("thermal")) << error;
-    EXPECT_FALSE(emudevice::find("/no/such/folder", "", folder, &error));
-    EXPECT_NE(std::string::npos, error.find("/no/such/folder")) << error;
+    fs::current_path(before);
 }
 
 }  // namespace

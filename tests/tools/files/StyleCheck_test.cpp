@@ -100,14 +100,19 @@ TEST_F(StyleCheck, SampleDevicesHaveNoErrorOrWarning) {
     struct Case { const char* device; int camera; };
     const Case cases[] = {{"camera", 1}, {"lpr", 1}, {"dome", 1}, {"thermal", 1}, {"thermal", 2}};
     for (const Case& c : cases) {
-        StyleCheckOptions options;
-        options.device = std::string(TORVANE_SOURCE_DIR) + "/device/" + c.device;
-        options.camera = c.camera;
-        Outcome r = run(options);
-        EXPECT_EQ(0, r.status) << c.device << r.err;
-        EXPECT_NE(std::string::npos, r.out.find(": 0 errors, 0 warnings,")) << c.device << c.camera << "\n" << r.out;
-        // Rules for other models are notes only.
-        for (const std::string& line : findings(r.out)) EXPECT_NE(std::string::npos, line.find(": note: rule <")) << line;
+        // Its folder, or its name as every command's --device takes it.
+        for (const std::string& device : {std::string(TORVANE_SOURCE_DIR) + "/device/" + c.device, std::string(c.device)}) {
+            StyleCheckOptions options;
+            options.device = device;
+            options.camera = c.camera;
+            Outcome r = run(options);
+            EXPECT_EQ(0, r.status) << device << r.err;
+            EXPECT_NE(std::string::npos, r.out.find("/device/" + std::string(c.device) + "/hd1/")) << r.out;
+            EXPECT_NE(std::string::npos, r.out.find(": 0 errors, 0 warnings,")) << device << c.camera << "\n" << r.out;
+            // Rules for other models are notes only.
+            for (const std::string& line : findings(r.out))
+                EXPECT_NE(std::string::npos, line.find(": note: rule <")) << line;
+        }
     }
 }
 
@@ -249,7 +254,7 @@ TEST_F(StyleCheck, BadInputGivesOneLineNamingItAndStatus2) {
         {"malformed detail", [](StyleCheckOptions& o) { o.detail = "(max_scheme=4)isInfrared=1"; }, "--detail: malformed detail text"},
         {"missing detail file", [](StyleCheckOptions& o) { o.detailGiven = false; o.detailFile = "/tmp/check/detail"; }, "/tmp/check/detail: cannot read"},
         {"broken ISP configuration", [](StyleCheckOptions& o) { o.isp = "/tmp/check/isp-bad.conf"; }, "/tmp/check/isp-bad.conf:1"},
-        {"missing device", [](StyleCheckOptions& o) { o = StyleCheckOptions(); o.device = "/tmp/check/nodevice"; }, "/tmp/check/nodevice: no such device folder"},
+        {"missing device", [](StyleCheckOptions& o) { o = StyleCheckOptions(); o.device = "/tmp/check/nodevice"; }, "no sample device at /tmp/check/nodevice: no such folder"},
         {"nothing to check", [](StyleCheckOptions& o) { o = StyleCheckOptions(); }, "give --device"},
         {"two detail texts", [](StyleCheckOptions& o) { o.detailFile = "/tmp/check/detail"; }, "give --detail or --detail-file, not both"},
     };

@@ -315,7 +315,7 @@ TEST_F(StyleMatrix, BadInputIsRefusedAndNothingWritten) {
          on(kCopy), diversity + ": cannot read: not a regular file"},
         // What a variant's own process says is said once, after the prefix.
         {"a FIFO elsewhere in the device folder", [] { ASSERT_EQ(0, mkfifo((kCopy + std::string("/hd1/extra")).c_str(), 0600)); },
-         on(kCopy), "cannot copy "},
+         on(kCopy), "cannot copy " + std::string(kCopy) + "/hd1/extra: not a regular file"},
         {"a style nested deeper than the library reads", [] {
              std::string deep;
              for (int i = 0; i < 10000; ++i) deep += "<a>";

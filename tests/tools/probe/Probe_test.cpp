@@ -248,7 +248,7 @@ TEST(ProbeInput, UnusableInputIsOneLineAndStatusTwo) {
         {both, "give --device or --root, not both"},
         {camera, "--camera 9: camera ids are 1 to 8"},
         {slow, "--slow-ms must be above 0"},
-        {missing, "no sample device \"no-such-device\""},
+        {missing, "no sample device or folder \"no-such-device\""},
     };
     for (const Case& c : cases) {
         std::ostringstream out, err;

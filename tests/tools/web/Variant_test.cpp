@@ -141,6 +141,56 @@ TEST_F(WebVariantTest, BadChoicesAreRefusedAndChangeNothing) {
     EXPECT_EQ(0, get("/api/variant")["restarts"]);
 }
 
+// Two detail texts can give different fields: a condition found inside a
+// longer field name (num inside sensor_num) reads that field in one and its
+// own in the other. An edit of the detail text by hand between the two is
+// answered with the fields of the text in force, each offering the value the
+// camera started with where the start had that field, and a choice works.
+TEST_F(WebVariantTest, DetailTextsThatGiveOtherFieldsAreAnsweredSoundly) {
+    const std::string own = "(max_scheme=4)(isInfrared=1)(lens=motor)(sensor_num=1)";
+    const std::string withNum = "(num=2)" + own;
+    const json common = {{"isInfrared", {"0", "1"}}, {"max_scheme", {"1", "2", "4"}}, {"lens", {"fixed", "motor"}},
+                         {"sensor_num", {"2", "4", "1"}}};
+    json more = common;
+    more["num"] = {"2"};
+    struct Case {
+        const char* what;
+        std::string start, edited;
+        json fields;   // name -> choices
+    };
+    const Case cases[] = {
+        {"a field fewer", withNum, own, common},
+        {"a field more", own, withNum, more},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startOn("camera", true, [&c, &own] {
+            // The rule testing num comes first, so the fields of the two
+            // texts differ in their order as well as in their number.
+            std::string text = testfs::readFile(kDiversity);
+            text.insert(text.find("<NoInfrared"),
+                        "<TwoSensors num=\"2\"><Delete tab_key=\"capture_offset\"/></TwoSensors>\n");
+            testfs::writeFile(kDiversity, text);
+            std::string module = testfs::readFile(kModuleConfigFile);
+            module.replace(module.find(own), own.size(), c.start);
+            testfs::writeFile(kModuleConfigFile, module);
+        });
+        std::string module = testfs::readFile(kModuleConfigFile);
+        testfs::writeFile(kModuleConfigFile, module.replace(module.find(c.start), c.start.size(), c.edited));
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (get("/api/findings")["restarts"] == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        json variant = get("/api/variant");
+        ASSERT_EQ(c.edited, variant["detail"]) << get("/api/findings").dump();
+        json fields = json::object();
+        for (const json& f : variant["fields"]) fields[f["name"].get<std::string>()] = f["choices"];
+        EXPECT_EQ(c.fields, fields);
+        json reply = post("/api/variant", R"({"field": "lens", "value": "fixed"})");
+        EXPECT_EQ(2, reply["restarts"]) << reply.dump();
+        TearDown();
+    }
+}
+
 // Each variant keeps its own flash: a variant new to the camera starts on
 // its own factory values, with nothing in the error log about the previous
 // variant's scheme files; coming back to a variant brings its files back;
