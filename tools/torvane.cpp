@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     addStyleMatrixCommand(app);
     addKeysCommand(app);
     addReplayCommand(app);
+    addRetraceCommand(app);
     addProbeCommand(app);
 #ifdef TORVANE_WITH_WEB
     addWebCommand(app);

@@ -10,6 +10,7 @@
 
 #include "config/XmlDocument.h"
 #include "diag/SensorDebug.h"
+#include "diag/Trace.h"
 #include "keyval/IspCmdList.h"
 #include "storage/SensorFile.h"
 

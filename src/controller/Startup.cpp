@@ -12,6 +12,7 @@
 #include "controller/SensorKeys.h"
 #include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
+#include "diag/TraceCall.h"
 #include "platform/DeviceType.h"
 #include "platform/GThread.h"
 #include "platform/sy_system.h"
@@ -97,6 +98,8 @@ bool excludesBeaway(const AVStreamParam& stream, const std::string& hardwareMode
 // thread and lose the first buffers. The call is reported and returns true,
 // so a host that calls init twice keeps a working controller.
 bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
+    sensortrace::startController(this, m_nCameraID, m_pVideoStreamModule != NULL);
+    SNS_TRACE_CALL(init, p_objModuleConfigure);
     const bool bStarted =
         m_nFlags.test(SensorFlags::initialized_flag | SensorFlags::initializing_flag);
     SNS_ASSERT_MSG(!bStarted, "init on a started controller changes nothing; uinit comes first\n");
@@ -185,7 +188,8 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
     setshowBeawayFalg(true);
     if (m_pVideoStreamModule != NULL) {
         std::vector<AVStreamParam> streams;
-        m_pVideoStreamModule->getAVStreamParams(streams);
+        int nStreams = m_pVideoStreamModule->getAVStreamParams(streams);
+        SNS_TRACE(streams(nStreams, streams));
         for (size_t i = 0; i < streams.size(); ++i) {
             if (excludesWdr(streams[i])) m_bShowWDRFalg = false;
             if (excludesBeaway(streams[i], objMachineInfo.getHardwareModel())) setshowBeawayFalg(false);
@@ -206,6 +210,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
 // stays initialised with uninitializing_flag set, so passes stay idle, and a
 // later uinit retries. Does nothing on a controller that is not initialised.
 void ISensorController::uinit() {
+    SNS_TRACE_CALL0(uinit);
     if (!m_nFlags.test(SensorFlags::initialized_flag)) return;
     m_nFlags.set(SensorFlags::uninitializing_flag);
     // The detail is evaluated only when the stop fails, and then records it.
@@ -240,5 +245,6 @@ void ISensorController::uinit() {
 
 // The version file stays; the factory reset uses this too.
 void ISensorController::removeAllSchemeFiles() {
-    sy_system(kRemoveSchemeFiles, kRemoveTimeoutSeconds);
+    int nRemoved = sy_system(kRemoveSchemeFiles, kRemoveTimeoutSeconds);
+    SNS_TRACE(shell(kRemoveSchemeFiles, nRemoved));
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "diag/KyMutexManager.h"
+#include "diag/Trace.h"
 #include "platform/KyFile.h"
 #include "platform/KyLogger.h"
 
@@ -173,6 +174,7 @@ void sensorAssertFail(const char* condition, const char* file, const char* func,
                       const char* signature, int line, const char* fmt, ...) {
     const char* tag = kTraceStyles[SNS_TRACE_ASSERT].tag;
     const char* name = baseName(file);
+    SNS_TRACE(assertion(condition, file, line));
 
     updateDebugLevel();
     if (debugLevel() >= 0) {

@@ -2,6 +2,7 @@
 #include "camera/Start.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include <CLI/CLI.hpp>
 
@@ -57,11 +58,43 @@ bool prepareEmuStart(const EmuStartOptions& options, EmuStart& start, std::strin
     return true;
 }
 
-bool enterEmuSandbox(const EmuStart& start, std::string* error) {
+bool enterEmuSandbox(const EmuStart& start, std::string* error, const std::vector<std::string>& keep) {
     sandbox::Options box;
     box.binds = emudevice::binds(start.state);
     box.keep.push_back(start.state);   // its isp.conf and history, wherever it lies (/tmp too)
+    box.keep.insert(box.keep.end(), keep.begin(), keep.end());
     return sandbox::enter(box, error);
+}
+
+bool setTraceSwitch(const std::string& folder, std::string* error) {
+    const fs::path file = "/mnt/mtd/sign/Trace.sign";
+    std::error_code code;
+    if (folder.empty()) {
+        fs::remove(file, code);
+        return true;
+    }
+    fs::create_directories(file.parent_path(), code);
+    std::ofstream out(file, std::ios::trunc);
+    out << folder << "\n";
+    if (!out) *error = "cannot write the trace switch " + file.string();
+    return static_cast<bool>(out);
+}
+
+bool prepareTraceFolder(const std::string& folder, std::string& absolute, std::string* error) {
+    std::error_code code;
+    fs::path path = fs::absolute(folder, code).lexically_normal();
+    if (fs::is_symlink(fs::symlink_status(path, code))) {
+        *error = "the trace folder " + folder + " is a link; name the folder itself";
+        return false;
+    }
+    fs::create_directories(path, code);
+    if (!fs::is_directory(path, code)) {
+        *error = "the trace folder " + folder + " is not a folder that can be made";
+        return false;
+    }
+    absolute = path.string();
+    if (!absolute.empty() && absolute.back() == '/') absolute.pop_back();
+    return true;
 }
 
 bool enterSandboxKeeping(const std::string& folder, std::string* error) {

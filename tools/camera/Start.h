@@ -36,9 +36,20 @@ void addEmuStartOptions(CLI::App& command, EmuStartOptions& options);
 // False with the reason in *error.
 bool prepareEmuStart(const EmuStartOptions& options, EmuStart& start, std::string* error);
 
-// Enters the sandbox with the state folder bound onto the device paths;
-// call it before any thread starts. False with the reason in *error.
-bool enterEmuSandbox(const EmuStart& start, std::string* error);
+// Enters the sandbox with the state folder bound onto the device paths (and
+// the folders of `keep` reachable at their paths); call it before any thread
+// starts. False with the reason in *error.
+bool enterEmuSandbox(const EmuStart& start, std::string* error, const std::vector<std::string>& keep = {});
+
+// The switch file of the library's trace: inside the sandbox, makes every
+// controller started afterwards trace into folder (torvane emu --trace, the
+// web page's). An empty folder removes it.
+bool setTraceSwitch(const std::string& folder, std::string* error);
+
+// The trace folder of --trace, outside the sandbox: made when missing, its
+// absolute path in *absolute. False with the reason in *error (a link, or
+// not a folder).
+bool prepareTraceFolder(const std::string& folder, std::string& absolute, std::string* error);
 
 // Enters the sandbox, unless the process is inside already, with device
 // folder `folder` kept reachable at its real path (/tmp too), for the tools
