@@ -59,6 +59,7 @@ ISensorController::ISensorController()
 void ISensorController::parseMachineInfo(MachineInfo& info) { parseMachineInfoFile(info); }
 
 ISensorController::~ISensorController() {
+    SNS_TRACE(controllerGone(this));
     if (m_pSensorThread) {
         m_pSensorThread->stop();
         delete m_pSensorThread;
@@ -73,6 +74,7 @@ bool ISensorController::isDualSensorThermal() const {
 // The channel is 1-based. The dual-sensor thermal camera's controller always
 // drives channel 2, whatever the host passes.
 void ISensorController::setChannelID(int id) {
+    sensortrace::channelGiven(this, id);
     m_nCameraID = id;
     if (isDualSensorThermal()) m_nCameraID = THERMAL_CHANNEL;
 }

@@ -38,6 +38,14 @@ const size_t kControllersMax = 16;
 
 struct Controller {
     const void* object;
+    int id;   // numbered from 1 in the order controllers first traced
+};
+
+// The channel each controller was given by the host (setChannelID), which
+// the controller itself may have mapped to another.
+struct GivenChannel {
+    const void* object;
+    int channel;
 };
 
 // One record being made by this thread.
@@ -100,7 +108,9 @@ Writer& writer() {
 }
 
 Controller g_controllers[kControllersMax];
+GivenChannel g_given[kControllersMax];
 int g_nThreads = 0;
+int g_nControllers = 0;
 unsigned long g_nRecords = 0;
 
 std::string number(long long n) {
@@ -310,8 +320,11 @@ void startController(const void* controller, int channel, bool hasVideo) {
     }
     Writer& w = writer();
     if (w.stopped() || (!w.ready() && !w.start(folder, cap))) return;
-    if (index < 0) index = controllerIndex(NULL);
-    if (index < 0) return;
+    if (index < 0) {
+        index = controllerIndex(NULL);
+        if (index < 0) return;
+        g_controllers[index].id = ++g_nControllers;
+    }
     Controller& c = g_controllers[index];
     __atomic_store_n(&c.object, controller, __ATOMIC_RELEASE);
     __atomic_store_n(&g_bOn, true, __ATOMIC_RELAXED);
@@ -321,8 +334,34 @@ void startController(const void* controller, int channel, bool hasVideo) {
     if (tl_pRecord == NULL) return;
     std::string debugBytes;
     bool bDebug = readRegular(kDebugSwitchFile, debugBytes);
-    tl_pRecord->body += "start " + number(channel) + " " + (hasVideo ? "1" : "0") + "\n";
+    int given = channel;
+    for (size_t i = 0; i < kControllersMax; ++i)
+        if (g_given[i].object == controller) given = g_given[i].channel;
+    tl_pRecord->body += "start " + number(given) + " " + (hasVideo ? "1" : "0") + "\n";
     recordFile(kDebugSwitchFile, bDebug, debugBytes);
+}
+
+void controllerGone(const void* controller) {
+    std::lock_guard<std::mutex> lock(traceMutex());
+    int index = controllerIndex(controller);
+    if (index >= 0) __atomic_store_n(&g_controllers[index].object, (const void*)NULL, __ATOMIC_RELEASE);
+    for (size_t i = 0; i < kControllersMax; ++i)
+        if (g_given[i].object == controller) g_given[i].object = NULL;
+}
+
+void channelGiven(const void* controller, int channel) {
+    std::lock_guard<std::mutex> lock(traceMutex());
+    size_t free = kControllersMax;
+    for (size_t i = 0; i < kControllersMax; ++i) {
+        if (g_given[i].object == controller) {
+            g_given[i].channel = channel;
+            return;
+        }
+        if (g_given[i].object == NULL && free == kControllersMax) free = i;
+    }
+    if (free == kControllersMax) return;
+    g_given[free].object = controller;
+    g_given[free].channel = channel;
 }
 
 bool inRecord() { return tl_pRecord != NULL; }
@@ -336,7 +375,7 @@ Record::Record(const void* controller, RecordKind kind, const char* name) : m_bO
     if (index < 0) return;
     if (tl_nThread == 0) tl_nThread = ++g_nThreads;
     RecordText* record = new RecordText;
-    record->controller = index;
+    record->controller = g_controllers[index].id;
     record->pass = kind == RECORD_PASS;
     record->changes = false;
     record->boundaryItems = 0;
@@ -356,14 +395,15 @@ Record::~Record() {
         delete record;
         return;
     }
+    std::lock_guard<std::mutex> lock(traceMutex());
     Kept kept;
     kept.text = std::string(record->pass ? "pass " : "call ") + number(static_cast<long long>(record->number)) +
-                " c" + number(record->controller + 1) + " t" + number(tl_nThread) +
-                (record->pass ? "" : " " + record->name) + record->head + "\n" + record->body + "end\n";
+                " c" + number(record->controller) + " t" + number(tl_nThread) +
+                (record->pass ? "" : " " + record->name) + record->head + "\n" + record->body + "end " +
+                number(static_cast<long long>(++g_nRecords)) + "\n";
     kept.pass = record->pass;
     kept.changes = record->changes;
     delete record;
-    std::lock_guard<std::mutex> lock(traceMutex());
     writer().append(kept);
 }
 

@@ -26,17 +26,21 @@
 ///   # ...                                 comments
 ///   process PID                           the host process
 ///   dropped N                             N passes dropped for the cap
-///   then one record per host call or sensor-thread pass, each closed by
-///   "end" and written when it ends, numbered in the order they began (a
-///   pass when its sleep ended):
+///   then one record per host call or sensor-thread pass, written when it
+///   ends; its first line and its end line are numbered by one counter, so
+///   records of two threads that overlapped can be told (a pass counts as
+///   begun when its sleep ended):
 ///   call N cC tT NAME ARGS...             host call N into controller C on
 ///                                         thread T (both numbered from 1 in
-///                                         order of appearance), its arguments
+///                                         order of appearance; a controller
+///                                         object, from its first start-up to
+///                                         its destruction), its arguments
 ///   pass N cC tT                          a pass of C's sensor thread (one
 ///                                         that met no boundary after its
 ///                                         sleep is left out)
 ///   the items of a record, in order:
-///   start CH VIDEO                        (init) the channel, 1 when a video
+///   start CH VIDEO                        (init) the channel the host gave
+///                                         the controller, 1 when a video
 ///                                         module is set
 ///   file "PATH" "BYTES"|-                 a stored file read (- missing);
 ///                                         once a record while it is unchanged
@@ -53,7 +57,7 @@
 ///   assert "CONDITION" FILE:LINE          an assertion report
 ///   result RET ARGS...                    (calls) the result and every
 ///                                         argument after the call
-///   end
+///   end N                                 closes the record
 /// @endverbatim
 #ifndef TORVANE_DIAG_TRACE_H
 #define TORVANE_DIAG_TRACE_H
@@ -79,6 +83,14 @@ inline bool on() { return __atomic_load_n(&g_bOn, __ATOMIC_RELAXED); }
 /// At a controller's start-up: reads the switch file and makes the
 /// controller trace (opening the process's trace when needed) or not.
 void startController(const void* controller, int channel, bool hasVideo);
+
+/// The channel the host gave a controller (kept for its start item; a
+/// controller may drive another channel than the one it was given).
+void channelGiven(const void* controller, int channel);
+
+/// When a controller is destroyed: a controller made later, even at its
+/// address, is another one.
+void controllerGone(const void* controller);
 
 /// True when this thread is in a record of the trace (its items belong
 /// there).

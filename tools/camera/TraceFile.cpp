@@ -105,14 +105,16 @@ bool readTrace(const std::string& path, TraceFile& trace, std::string* error) {
             inRecord = true;
             continue;
         }
-        if (line == "end") {
+        if (t.size() == 2 && t[0] == "end") {
+            if (!readNumber(t[1], current.ended) || current.ended <= current.number)
+                return fail(n, "cannot read the end line; expected end N, N after the record's number");
             trace.records.push_back(current);
             trace.lastLine = n;
             inRecord = false;
             continue;
         }
         if (!itemParses(t)) return fail(n, "cannot read the item; expected start, file, save, isp, video, streams, "
-                                          "clock, wait, machine, modules, system, assert, result or end");
+                                          "clock, wait, machine, modules, system, assert, result or end N");
         TraceItemLine item;
         item.line = n;
         item.text = line;

@@ -18,7 +18,8 @@ struct TraceItemLine {
 struct TraceRecord {
     int line = 0;                 // of its first line
     bool pass = false;            // a pass of the sensor thread, else a host call
-    long number = 0;
+    long number = 0;              // when it began
+    long ended = 0;               // when it ended, on the same count
     int controller = 0;
     int thread = 0;
     std::string name;             // the operation (calls)

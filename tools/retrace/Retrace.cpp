@@ -29,6 +29,7 @@
 #include "diag/TraceItem.h"
 #include "hostsim.h"
 #include "ispsim.h"
+#include "platform/ia_ioctrl.h"
 #include "retrace/RetraceCalls.h"
 #include "sandbox.h"
 
@@ -71,7 +72,8 @@ bool answerIsp(int channel, u32 cmd, int opt, void* data, int32_t* status) {
         return true;
     });
     if (item == NULL) return false;
-    traceitem::storeIspWords(cmd, opt, data, found.after);
+    // The ISP writes the data of every option but a set.
+    if (opt != IA_CMD_OPT_SET) traceitem::storeIspWords(cmd, opt, data, found.after);
     *status = found.status;
     return true;
 }
@@ -173,11 +175,28 @@ std::string comparedItem(const TraceItemLine& item) {
     return colon == std::string::npos ? item.text : item.text.substr(0, colon);
 }
 
+std::string describe(const TraceRecord& r) {
+    return r.pass ? "pass " + std::to_string(r.number) + " of c" + std::to_string(r.controller)
+                  : "call " + std::to_string(r.number) + " of c" + std::to_string(r.controller) + ": " + r.name;
+}
+
 struct Difference {
     const TraceRecord* expected;
     int line;
     std::string after, wanted, got;
+    std::string overlap;   // a record of another thread that ran at the same time on the camera
 };
+
+// The retrace makes the records one after the other in the order they
+// began; two that overlapped on the camera may have seen each other's
+// effects in another order.
+std::string overlapping(const TraceFile& trace, const TraceRecord& r) {
+    for (const TraceRecord& other : trace.records)
+        if (&other != &r && other.controller == r.controller && other.thread != r.thread && other.number < r.ended &&
+            r.number < other.ended)
+            return describe(other);
+    return "";
+}
 
 bool firstDifference(const TraceRecord& expected, const TraceRecord* actual, Difference& d) {
     std::vector<std::pair<int, std::string>> e, a;
@@ -198,10 +217,6 @@ bool firstDifference(const TraceRecord& expected, const TraceRecord* actual, Dif
     return true;
 }
 
-std::string describe(const TraceRecord& r) {
-    return r.pass ? "pass " + std::to_string(r.number) + " of c" + std::to_string(r.controller)
-                  : "call " + std::to_string(r.number) + " of c" + std::to_string(r.controller) + ": " + r.name;
-}
 
 // The controllers to retrace: every one, or those of --channel.
 std::set<int> chosenControllers(const RetraceOptions& options, const TraceFile& trace) {
@@ -306,8 +321,10 @@ int runRetrace(const RetraceOptions& options, const TraceFile& trace, std::ostre
     std::vector<Difference> differences;
     for (size_t i = 0; i < retraced.size(); ++i) {
         Difference d;
-        if (firstDifference(*retraced[i], read && i < actual.records.size() ? &actual.records[i] : NULL, d))
-            differences.push_back(d);
+        if (!firstDifference(*retraced[i], read && i < actual.records.size() ? &actual.records[i] : NULL, d))
+            continue;
+        d.overlap = overlapping(trace, *retraced[i]);
+        differences.push_back(d);
     }
     size_t extra = read && actual.records.size() > retraced.size() ? actual.records.size() - retraced.size() : 0;
     const size_t differing = differences.size() + extra;
@@ -320,7 +337,7 @@ int runRetrace(const RetraceOptions& options, const TraceFile& trace, std::ostre
             const Difference& d = differences[i];
             out << (i ? ", " : "") << "{\"line\": " << d.line << ", \"record\": " << jsonText(describe(*d.expected))
                 << ", \"after\": " << jsonText(d.after) << ", \"expected\": " << jsonText(d.wanted)
-                << ", \"actual\": " << jsonText(d.got) << "}";
+                << ", \"actual\": " << jsonText(d.got) << ", \"overlapped\": " << jsonText(d.overlap) << "}";
         }
         out << "]}\n";
     } else {
@@ -329,6 +346,9 @@ int runRetrace(const RetraceOptions& options, const TraceFile& trace, std::ostre
             if (!d.after.empty()) out << "  after:    " << d.after << "\n";
             out << "  expected: " << d.wanted << "\n";
             out << "  actual:   " << d.got << "\n";
+            if (!d.overlap.empty())
+                out << "  note:     on the camera it ran at the same time as " << d.overlap
+                    << " (another thread); the retrace makes them one after the other\n";
         }
         if (!read) out << "retrace: " << error << "\n";
         if (extra) out << "retrace: the library made " << extra << " records more than the trace holds\n";
