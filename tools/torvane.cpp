@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     addKeysCommand(app);
     addReplayCommand(app);
     addRetraceCommand(app);
+    addWhyCommand(app);
     addProbeCommand(app);
 #ifdef TORVANE_WITH_WEB
     addWebCommand(app);

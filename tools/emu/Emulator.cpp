@@ -33,7 +33,6 @@ struct EmuOptions : EmuStartOptions {
     std::string script;
     std::string record;
     std::string clock;
-    std::string trace;
 };
 
 int problem(const std::string& text) {
@@ -90,11 +89,7 @@ int runEmu(const EmuOptions& options) {
         if (!recordFile) return problem("cannot write the recording " + options.record);
     }
 
-    std::string traceFolder;
-    if (!options.trace.empty() && !prepareTraceFolder(options.trace, traceFolder, &error)) return problem(error);
-    if (!enterEmuSandbox(start, &error, traceFolder.empty() ? std::vector<std::string>() : std::vector<std::string>{traceFolder}))
-        return problem(error);
-    if (!traceFolder.empty() && !setTraceSwitch(traceFolder, &error)) return problem(error);
+    if (!enterEmuSandbox(start, &error)) return problem(error);
 
     std::cout << emuStartLine(start);
     EmuSetup setup = start.setup;
@@ -135,10 +130,7 @@ int runEmu(const EmuOptions& options) {
         std::cout << "[emu] recorded " << recorded << " commands in " << options.record << "\n";
     }
     session.stop();
-    if (!traceFolder.empty()) {
-        setTraceSwitch("", &error);
-        std::cout << "[emu] traced into " << traceFolder << " (torvane retrace FILE retraces it)\n";
-    }
+    endEmuTrace(start, std::cout);
     std::cout << std::flush;
     return !interactive && session.errors() > 0 ? 1 : 0;
 }
@@ -156,9 +148,6 @@ void addEmuCommand(CLI::App& app) {
     emu->add_option("--record", options.record,
                     "write the session to FILE for torvane replay; the sensor threads then pass only "
                     "inside wait commands and the device clock stands still");
-    emu->add_option("--trace", options.trace,
-                    "put the trace switch file into the emulated camera for this session: its "
-                    "controllers trace into folder DIR as on a camera (torvane retrace retraces it)");
     emu->footer("Commands are read from a prompt with history when standard input is a "
                 "terminal, else from standard input; type help at the prompt for the list.");
     emu->callback([]() {

@@ -263,7 +263,8 @@ int prepareRetrace(const RetraceOptions& options, TraceFile& trace, std::string*
     return 0;
 }
 
-int runRetrace(const RetraceOptions& options, const TraceFile& trace, std::ostream& out) {
+int runRetrace(const RetraceOptions& options, const TraceFile& trace, std::ostream& out,
+               const RetraceObserver& observer) {
     const std::set<int> chosen = chosenControllers(options, trace);
     sandbox::clean();
     writeFile(kSwitchFile, std::string(kRetraceFolder) + "\n" + kRetraceCapKiB + "\n");
@@ -298,6 +299,7 @@ int runRetrace(const RetraceOptions& options, const TraceFile& trace, std::ostre
                 g_pRecord = &r;
                 g_used.assign(r.items.size(), false);
             }
+            if (observer && c.controller) observer(r, *c.controller);
             if (r.pass) {
                 ISensorController* controller = c.controller.get();
                 std::thread pass([controller]() { controller->sensorThread(); });
@@ -405,6 +407,14 @@ int useLibrary(const std::string& library, std::string* error) {
 
 }  // namespace
 
+int startRetrace(const RetraceOptions& options, TraceFile& trace, std::string* error) {
+    int status = 0;
+    if (!options.library.empty()) status = useLibrary(options.library, error);
+    if (status == 0) status = prepareRetrace(options, trace, error);
+    if (status == 0 && !enterSandboxKeeping(fs::current_path().string(), error)) status = kRetraceUnusable;
+    return status;
+}
+
 void addRetraceCommand(CLI::App& app) {
     static RetraceOptions options;
     CLI::App* sub = app.add_subcommand("retrace", "retrace a camera's trace against the library and compare");
@@ -423,11 +433,8 @@ void addRetraceCommand(CLI::App& app) {
         "difference, 2 the trace cannot be used (file and line named; nothing started).");
     sub->callback([]() {
         std::string error;
-        int status = 0;
-        if (!options.library.empty()) status = useLibrary(options.library, &error);
         TraceFile trace;
-        if (status == 0) status = prepareRetrace(options, trace, &error);
-        if (status == 0 && !enterSandboxKeeping(fs::current_path().string(), &error)) status = kRetraceUnusable;
+        int status = startRetrace(options, trace, &error);
         if (status != 0) {
             std::cerr << "torvane retrace: " << error << "\n";
             throw CLI::RuntimeError(status);

@@ -6,6 +6,7 @@
 #ifndef TORVANE_TOOLS_RETRACE_RETRACE_H
 #define TORVANE_TOOLS_RETRACE_RETRACE_H
 
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -24,9 +25,21 @@ struct RetraceOptions {
 // kRetraceUnusable with "FILE:LINE: reason" in *error.
 int prepareRetrace(const RetraceOptions& options, TraceFile& trace, std::string* error);
 
+class ISensorController;
+
+// Called just before each record is retraced, with the controller it goes to
+// (torvane why --trace explains the switches with it).
+typedef std::function<void(const TraceRecord&, ISensorController&)> RetraceObserver;
+
 // Inside the sandbox: retraces a prepared trace, printing the first
 // difference of each record and a summary (or one JSON document) on out.
 // kRetraceIdentical or kRetraceDiffers.
-int runRetrace(const RetraceOptions& options, const TraceFile& trace, std::ostream& out);
+int runRetrace(const RetraceOptions& options, const TraceFile& trace, std::ostream& out,
+               const RetraceObserver& observer = RetraceObserver());
+
+// Reads and prepares a trace, enters the sandbox (with --library, runs the
+// command again with that build first): 0, or kRetraceUnusable with the
+// reason in *error.
+int startRetrace(const RetraceOptions& options, TraceFile& trace, std::string* error);
 
 #endif

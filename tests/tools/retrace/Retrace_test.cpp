@@ -160,6 +160,41 @@ TEST_F(RetraceTest, APlantedChangeShowsAtTheFirstCallItTouches) {
     }
 }
 
+// why --trace: each switch with the rule and the world that made it.
+TEST_F(RetraceTest, WhyExplainsEachSwitchOfTheTrace) {
+    const std::string trace = traceSession("thermal", kSource + "/tests/tools/retrace/two-channels.script");
+    ASSERT_FALSE(trace.empty());
+    testfs::CommandResult r = testfs::runCommand(tool("why --trace " + trace));
+    EXPECT_EQ(0, r.status) << r.output;
+    for (const char* fact : {"rule: day/night, scheme 0 by day and 1 otherwise; the ISP reports state 1 (night)",
+                             "device clock 08:00: inside the window", "scheme due: 1, the sensor thread's next pass",
+                             "device clock 18:00: at or after the end of the window", ": call ", ": pass ",
+                             "nothing sent", " scheme switches in "})
+        EXPECT_NE(std::string::npos, r.output.find(fact)) << fact << "\n" << r.output;
+    testfs::writeFile("/tmp/bad.trace", "torvane-trace 1\ncall 1 c1 t1 init\nstart 1 1\nend 2\n");
+    testfs::CommandResult bad = testfs::runCommand(tool("why --trace /tmp/bad.trace"));
+    EXPECT_EQ(2, bad.status) << bad.output;
+    EXPECT_NE(std::string::npos, bad.output.find("torvane why: /tmp/bad.trace:2: the arguments of init")) << bad.output;
+}
+
+// torvane web --trace: the page's camera traces as the prompt's does.
+TEST_F(RetraceTest, TheWebPageTracesItsCameraToo) {
+#ifndef TORVANE_WITH_WEB
+    GTEST_SKIP() << "built without the web page";
+#endif
+    const std::string run = "/tmp/web-trace";
+    testfs::CommandResult r = testfs::runCommand(
+        "(" + tool("web --device camera --fresh --state " + run + "/state --trace " + run + "/trace --port 0") +
+        " > " + run + ".log) & pid=$!; for i in $(seq 600); do grep -q 'open http' " + run +
+        ".log 2>/dev/null && break; sleep 0.1; done; kill -TERM $pid; wait $pid; cat " + run + ".log");
+    EXPECT_NE(std::string::npos, r.output.find("[emu] traced into " + run + "/trace")) << r.output;
+    const std::string trace = traceIn(run + "/trace");
+    ASSERT_FALSE(trace.empty()) << r.output;
+    EXPECT_NE(std::string::npos, readWhole(trace).find(" uinit\n"));
+    testfs::CommandResult retrace = testfs::runCommand(tool("retrace " + trace));
+    EXPECT_NE(std::string::npos, retrace.output.find(" records, ")) << retrace.output;
+}
+
 TEST_F(RetraceTest, AnUnusableTraceIsRefusedWithFileAndLineAndNothingStarts) {
     const std::string good = traceSession("camera", kSource + "/tools/emu/demo.script");
     ASSERT_FALSE(good.empty());
