@@ -74,7 +74,7 @@ bool ISensorController::isDualSensorThermal() const {
 // The channel is 1-based. The dual-sensor thermal camera's controller always
 // drives channel 2, whatever the host passes.
 void ISensorController::setChannelID(int id) {
-    sensortrace::channelGiven(this, id);
+    SNS_TRACE_CHANNEL(this, id);
     m_nCameraID = id;
     if (isDualSensorThermal()) m_nCameraID = THERMAL_CHANNEL;
 }

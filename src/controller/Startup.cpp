@@ -98,7 +98,7 @@ bool excludesBeaway(const AVStreamParam& stream, const std::string& hardwareMode
 // thread and lose the first buffers. The call is reported and returns true,
 // so a host that calls init twice keeps a working controller.
 bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
-    sensortrace::startController(this, m_nCameraID, m_pVideoStreamModule != NULL);
+    SNS_TRACE_START(this, m_nCameraID, m_pVideoStreamModule != NULL);
     SNS_TRACE_CALL(init, p_objModuleConfigure);
     const bool bStarted =
         m_nFlags.test(SensorFlags::initialized_flag | SensorFlags::initializing_flag);

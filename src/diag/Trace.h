@@ -76,9 +76,14 @@
 
 namespace sensortrace {
 
-/// True while some controller of the process traces: the hooks' one test.
+/// True while some controller of the process traces: the hooks' one test
+/// (a constant false in a build without the trace, TORVANE_NO_TRACE).
 extern bool g_bOn;
+#ifdef TORVANE_NO_TRACE
+inline bool on() { return false; }
+#else
 inline bool on() { return __atomic_load_n(&g_bOn, __ATOMIC_RELAXED); }
+#endif
 
 /// At a controller's start-up: reads the switch file and makes the
 /// controller trace (opening the process's trace when needed) or not.
@@ -138,7 +143,7 @@ void assertion(const char* condition, const char* file, int line);
 /// The library's path to the ISP: ia_ioctrl_v2, recorded while the thread
 /// is in a record.
 inline int32_t sensorIspCall(int32_t channel, ia_cmd_e cmd, ia_cmd_opt_e opt, void* data) {
-    if (!sensortrace::on()) return (ia_ioctrl_v2)(channel, cmd, opt, data);
+    if (__builtin_expect(!sensortrace::on(), 1)) return (ia_ioctrl_v2)(channel, cmd, opt, data);
     return sensortrace::ispCall(channel, cmd, opt, data);
 }
 /// Every source of the library that includes this header calls the ISP
@@ -146,11 +151,21 @@ inline int32_t sensorIspCall(int32_t channel, ia_cmd_e cmd, ia_cmd_opt_e opt, vo
 /// the assertions that quote them) read as the ISP's interface.
 #define ia_ioctrl_v2(channel, cmd, opt, data) sensorIspCall(channel, cmd, opt, data)
 
+/// The two hooks that run while no controller traces yet: the start-up's
+/// reading of the switch file and the host's channel of a controller.
+#ifdef TORVANE_NO_TRACE
+#define SNS_TRACE_START(controller, channel, video) ((void)0)
+#define SNS_TRACE_CHANNEL(controller, channel) ((void)0)
+#else
+#define SNS_TRACE_START(controller, channel, video) sensortrace::startController(controller, channel, video)
+#define SNS_TRACE_CHANNEL(controller, channel) sensortrace::channelGiven(controller, channel)
+#endif
+
 /// A boundary hook: SNS_TRACE(clock(now)) records the item when tracing is
 /// on (and the thread is in a record); otherwise it costs one test.
 #define SNS_TRACE(hook)                       \
     do {                                      \
-        if (sensortrace::on()) sensortrace::hook; \
+        if (__builtin_expect(sensortrace::on(), 0)) sensortrace::hook; \
     } while (0)
 
 #endif

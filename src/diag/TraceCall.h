@@ -84,7 +84,7 @@ int tracedCall(C* self, RecordKind kind, const char* name, int (C::*fn)(KeyVal*,
 
 #define SNS_TRACE_CALL_KIND_(kind, op, ...)                                                 \
     do {                                                                                     \
-        if (sensortrace::on() && sensortrace::callStarts(this))                              \
+        if (__builtin_expect(sensortrace::on(), 0) && sensortrace::callStarts(this))                              \
             return sensortrace::tracedCall(this, kind, #op, __VA_ARGS__);                    \
     } while (0)
 /// The hook of a host call of op with its parameters; SNS_TRACE_CALL0 for an

@@ -56,9 +56,25 @@ void writeBytes(void* data, unsigned bytes, const std::vector<int32_t>& words) {
 
 }  // namespace
 
+namespace {
+
+bool plain(unsigned char c) { return c >= 0x20 && c <= 0x7e && c != '\\' && c != '"'; }
+
+}  // namespace
+
 std::string quote(const char* data, size_t size) {
-    std::string out("\"");
+    std::string out;
+    out.reserve(size + 2);
+    out += '"';
     for (size_t i = 0; i < size; ++i) {
+        // A run of bytes that need no escape goes in at once.
+        size_t run = i;
+        while (run < size && plain(static_cast<unsigned char>(data[run]))) ++run;
+        if (run > i) {
+            out.append(data + i, run - i);
+            i = run;
+            if (i == size) break;
+        }
         unsigned char c = static_cast<unsigned char>(data[i]);
         switch (c) {
         case '\\': out += "\\\\"; break;
