@@ -78,7 +78,7 @@ public:
     bool ready() const { return m_nFd >= 0; }
     bool stopped() const { return m_bStopped; }
     bool start(const std::string& folder, size_t cap);
-    void append(const Kept& record);
+    void append(Kept& record);
     void stop(const char* reason, const std::string& detail);
 
 private:
@@ -113,11 +113,7 @@ int g_nThreads = 0;
 int g_nControllers = 0;
 unsigned long g_nRecords = 0;
 
-std::string number(long long n) {
-    char text[32];
-    snprintf(text, sizeof(text), "%lld", n);
-    return text;
-}
+std::string number(long long n) { return traceitem::numberText(n); }
 
 // The whole content of a regular file, at most kStoredFileMax bytes; false
 // when the name holds none.
@@ -196,7 +192,8 @@ bool Writer::start(const std::string& folder, size_t cap) {
     return true;
 }
 
-void Writer::append(const Kept& record) {
+// Takes the record's text (moved into what the trace holds).
+void Writer::append(Kept& record) {
     if (m_nFd < 0) return;
     if (m_nBytes + record.text.size() > m_nCap && !makeRoom(record.text.size())) return;
     if (!writeAll(m_nFd, record.text)) {
@@ -206,7 +203,10 @@ void Writer::append(const Kept& record) {
         return;
     }
     m_nBytes += record.text.size();
-    m_records.push_back(record);
+    m_records.push_back(Kept());
+    m_records.back().text.swap(record.text);
+    m_records.back().pass = record.pass;
+    m_records.back().changes = record.changes;
 }
 
 // Drops passes until the record fits with a quarter of the cap to spare

@@ -62,6 +62,18 @@ bool plain(unsigned char c) { return c >= 0x20 && c <= 0x7e && c != '\\' && c !=
 
 }  // namespace
 
+void appendNumber(std::string& out, long long n) {
+    char digits[24];
+    size_t at = sizeof(digits);
+    unsigned long long u = n < 0 ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    do {
+        digits[--at] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (n < 0) digits[--at] = '-';
+    out.append(digits + at, sizeof(digits) - at);
+}
+
 std::string quote(const char* data, size_t size) {
     std::string out;
     out.reserve(size + 2);
@@ -140,9 +152,7 @@ bool tokenize(const std::string& line, std::vector<std::string>& tokens) {
 
 std::string optionWord(int opt) {
     if (opt >= 0 && opt < kOptionWordCount) return kOptionWords[opt];
-    char number[16];
-    snprintf(number, sizeof(number), "%d", opt);
-    return number;
+    return numberText(opt);
 }
 
 bool parseOption(const std::string& word, int& opt) {
@@ -216,10 +226,9 @@ void storeIspWords(u32 cmd, int opt, void* data, const std::vector<int32_t>& wor
 std::string joinWords(const std::vector<int32_t>& words) {
     if (words.empty()) return "-";
     std::string text;
-    char number[16];
     for (size_t i = 0; i < words.size(); ++i) {
-        snprintf(number, sizeof(number), "%s%d", i ? "," : "", words[i]);
-        text += number;
+        if (i) text += ',';
+        appendNumber(text, words[i]);
     }
     return text;
 }
@@ -240,12 +249,18 @@ bool splitWords(const std::string& text, std::vector<int32_t>& words) {
 }
 
 std::string ispText(const IspItem& item) {
-    char head[64];
-    snprintf(head, sizeof(head), "ch%d %u ", item.channel, item.cmd);
-    std::string text = head + optionWord(item.opt) + " ";
+    std::string text = "ch";
+    appendNumber(text, item.channel);
+    text += ' ';
+    appendNumber(text, item.cmd);
+    text += ' ';
+    text += optionWord(item.opt);
+    text += ' ';
     if (item.hasBefore) text += joinWords(item.before) + " : ";
-    snprintf(head, sizeof(head), " -> %d", item.status);
-    return text + joinWords(item.after) + head;
+    text += joinWords(item.after);
+    text += " -> ";
+    appendNumber(text, item.status);
+    return text;
 }
 
 bool parseIsp(const std::vector<std::string>& t, size_t first, IspItem& item) {

@@ -32,6 +32,15 @@
 
 namespace traceitem {
 
+/// Appends n in decimal (the trace writes many numbers; this is its one
+/// conversion).
+void appendNumber(std::string& out, long long n);
+inline std::string numberText(long long n) {
+    std::string text;
+    appendNumber(text, n);
+    return text;
+}
+
 /// A quoted text token of size bytes.
 std::string quote(const char* data, size_t size);
 inline std::string quote(const std::string& text) { return quote(text.data(), text.size()); }
