@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -76,6 +77,20 @@ bool answerIsp(int channel, u32 cmd, int opt, void* data, int32_t* status) {
     if (opt != IA_CMD_OPT_SET) traceitem::storeIspWords(cmd, opt, data, found.after);
     *status = found.status;
     return true;
+}
+
+// A shell command: one that failed on the camera fails with its traced
+// result and runs not at all; one that succeeded runs in the sandbox (its
+// effect on the stored files is the camera's).
+bool answerSystem(const char* command, int* result) {
+    std::lock_guard<std::mutex> lock(g_answerMutex);
+    const std::string quoted = traceitem::quote(command, strlen(command));
+    const TraceItemLine* item = takeItem([&](const TraceItemLine& line) {
+        return line.tokens[0] == "system" && line.text.compare(7, quoted.size() + 1, quoted + " ") == 0;
+    });
+    if (item == NULL) return false;
+    *result = atoi(item->tokens.back().c_str());
+    return *result != 0;
 }
 
 // The video module of the camera, as the trace saw it answer.
@@ -273,6 +288,7 @@ int runRetrace(const RetraceOptions& options, const TraceFile& trace, std::ostre
     hostsim::setSteppedPasses(true);
     ispsim::reset();
     ispsim::setResponder(answerIsp);
+    hostsim::setSystemResponder(answerSystem);
 
     std::map<int, Controller> controllers;
     std::vector<const TraceRecord*> retraced;
@@ -314,6 +330,7 @@ int runRetrace(const RetraceOptions& options, const TraceFile& trace, std::ostre
             it->second.controller.reset();
     }
     ispsim::setResponder(NULL);
+    hostsim::setSystemResponder(NULL);
     hostsim::setSteppedPasses(false);
 
     TraceFile actual;
