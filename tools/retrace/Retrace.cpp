@@ -4,6 +4,7 @@
 #include "retrace/Retrace.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -326,17 +327,27 @@ int runRetrace(const RetraceOptions& options, const TraceFile& trace, std::ostre
             std::lock_guard<std::mutex> lock(g_answerMutex);
             g_pRecord = NULL;
         }
-        for (std::map<int, Controller>::iterator it = controllers.begin(); it != controllers.end(); ++it)
+    }
+    // The library's own trace of the retrace, read before the clean-up below
+    // adds to it.
+    TraceFile actual;
+    std::string error;
+    const std::string own = std::string(kRetraceFolder) + "/torvane-" + std::to_string(getpid()) + ".trace";
+    bool read = readTrace(own, actual, &error);
+    {
+        // A trace that ends before its controllers' shut-down (cut, or
+        // taken while the host ran) leaves them started: stopped here as a
+        // host stops them.
+        QuietStdout quiet;
+        for (std::map<int, Controller>::iterator it = controllers.begin(); it != controllers.end(); ++it) {
+            if (it->second.controller) it->second.controller->uinit();
             it->second.controller.reset();
+        }
     }
     ispsim::setResponder(NULL);
     hostsim::setSystemResponder(NULL);
     hostsim::setSteppedPasses(false);
 
-    TraceFile actual;
-    std::string error;
-    const std::string own = std::string(kRetraceFolder) + "/torvane-" + std::to_string(getpid()) + ".trace";
-    bool read = readTrace(own, actual, &error);
     std::vector<Difference> differences;
     for (size_t i = 0; i < retraced.size(); ++i) {
         Difference d;
@@ -384,6 +395,21 @@ namespace {
 // --library: the process runs again with the other build preloaded, so that
 // every call of the library's interface reaches it; the re-executed process
 // checks that it does.
+// A sanitizer's runtime this program runs with must stay the first library
+// loaded: it goes before the preloaded build.
+std::string sanitizerRuntimes() {
+    std::string names;
+    dl_iterate_phdr(
+        [](struct dl_phdr_info* info, size_t, void* data) {
+            std::string name = info->dlpi_name ? info->dlpi_name : "";
+            for (const char* runtime : {"/libasan.so", "/libtsan.so", "/libubsan.so"})
+                if (name.find(runtime) != std::string::npos) *static_cast<std::string*>(data) += name + " ";
+            return 0;
+        },
+        &names);
+    return names;
+}
+
 // The command line of this process, for running it again.
 std::vector<std::string> ownArguments() {
     std::ifstream in("/proc/self/cmdline", std::ios::binary);
@@ -402,7 +428,7 @@ int useLibrary(const std::string& library, std::string* error) {
     }
     if (chosen == NULL) {
         setenv(kLibraryEnv, real, 1);
-        setenv("LD_PRELOAD", real, 1);
+        setenv("LD_PRELOAD", (sanitizerRuntimes() + real).c_str(), 1);
         std::vector<std::string> args = ownArguments();
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(&arg[0]);

@@ -146,7 +146,11 @@ TEST_F(RetraceTest, APlantedChangeShowsAtTheFirstCallItTouches) {
         size_t touched = 0;
         while (touched < lines.size() && lines[touched].compare(0, c.touched.size(), c.touched) != 0) ++touched;
         ASSERT_LT(touched, lines.size());
-        testfs::CommandResult r = testfs::runCommand(tool("retrace " + trace + " --library " + c.library));
+        // Two builds of the library are loaded, the preloaded one in front:
+        // an address-sanitized build would take their globals for one
+        // defined twice.
+        testfs::CommandResult r = testfs::runCommand("ASAN_OPTIONS=detect_odr_violation=0 " +
+                                                     tool("retrace " + trace + " --library " + c.library));
         EXPECT_EQ(1, r.status) << r.output;
         // The first difference reported is at that line, the traced item
         // beside what the changed build did.
