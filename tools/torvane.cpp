@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
     addStyleMatrixCommand(app);
     addKeysCommand(app);
     addReplayCommand(app);
+    addRetraceCommand(app);
+    addWhyCommand(app);
     addProbeCommand(app);
 #ifdef TORVANE_WITH_WEB
     addWebCommand(app);

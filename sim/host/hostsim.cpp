@@ -2,6 +2,8 @@
 // by TavrelTime and KyDeviceTime and steered by tests and the emulator.
 #include "hostsim.h"
 
+#include <atomic>
+
 #include <pthread.h>
 
 #include "SimClock.h"
@@ -34,7 +36,16 @@ public:
 
 namespace hostsim {
 
+namespace {
+std::atomic<SystemResponder> g_systemResponder(static_cast<SystemResponder>(NULL));
+}
+
+void setSystemResponder(SystemResponder responder) { g_systemResponder.store(responder); }
+
+SystemResponder systemResponder() { return g_systemResponder.load(); }
+
 void reset() {
+    setSystemResponder(NULL);
     setSteppedPasses(false);
     setPlainFileOpens(false);
     threadfault::clear();

@@ -43,6 +43,13 @@ int runPasses(int passes);
 // 1"), so a host sees the controller's constructor fail. Once; reset()
 // withdraws it.
 void failNextThreadBody();
+// Answers sy_system in place of the shell: while set, every command is
+// given to the responder, which returns true with the command's result in
+// *result, and nothing runs. torvane retrace answers the shell commands as a
+// trace says with it. NULL removes it; reset() too.
+typedef bool (*SystemResponder)(const char* command, int* result);
+void setSystemResponder(SystemResponder responder);
+SystemResponder systemResponder();
 
 // KyFile::open opens as a plain POSIX host framework may: in blocking mode
 // and whatever the name holds, so a FIFO there waits for a writer and is then

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <time.h>
 
+#include "hostsim.h"
+
 extern char** environ;
 
 namespace {
@@ -57,6 +59,9 @@ int statusOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; 
 
 int sy_system(const char* command, int timeoutSeconds) {
     if (command == NULL) return -1;
+    int answered = 0;
+    hostsim::SystemResponder responder = hostsim::systemResponder();
+    if (responder != NULL && responder(command, &answered)) return answered;
     pid_t pid = spawnShell(command);
     if (pid < 0) return -1;
 

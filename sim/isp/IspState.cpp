@@ -2,6 +2,8 @@
 // execution statuses, version texts) and the control API over it.
 #include "IspState.h"
 
+#include <atomic>
+
 #include "platform/ia_ioctrl.h"
 
 namespace ispsim {
@@ -57,10 +59,19 @@ std::vector<int32_t> currentRecord(const ChannelState& channel, u32 cmd, unsigne
     return record;
 }
 
+namespace {
+std::atomic<Responder> g_responder(static_cast<Responder>(NULL));
+}
+
 void reset() {
+    setResponder(NULL);
     std::lock_guard<std::mutex> lock(stateMutex());
     state() = IspState();
 }
+
+void setResponder(Responder responder) { g_responder.store(responder); }
+
+Responder currentResponder() { return g_responder.load(); }
 
 void setValue(int channel, u32 cmd, int32_t value) {
     std::lock_guard<std::mutex> lock(stateMutex());

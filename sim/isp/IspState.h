@@ -89,6 +89,9 @@ void addFailRule(const FailRule& rule);
 // The extra milliseconds a call of cmd takes; takes the lock itself.
 unsigned commandDelay(u32 cmd);
 
+// The responder of setResponder; NULL none.
+Responder currentResponder();
+
 // --- call log (IspCallLog.cpp) ---
 void appendCall(const Call& call);
 

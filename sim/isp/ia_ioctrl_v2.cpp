@@ -200,13 +200,16 @@ extern "C" int32_t ia_ioctrl_v2(int32_t channel, ia_cmd_e cmd, ia_cmd_opt_e opt,
     using namespace ispsim;
     unsigned delay = commandDelay(cmd);
     if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    int option = static_cast<int>(opt);
+    int32_t status;
+    Responder responder = currentResponder();
+    bool answered = responder != NULL && responder(channel, cmd, option, data, &status);
     std::lock_guard<std::mutex> lock(stateMutex());
     ++state().count;
     CommandShape shape = commandShape(cmd);
-    int option = static_cast<int>(opt);
-    int32_t status;
     bool written = false;
-    if (!injectedFailure(cmd, option, &status, &written)) status = serve(channel, shape, option, data);
+    if (answered) {}
+    else if (!injectedFailure(cmd, option, &status, &written)) status = serve(channel, shape, option, data);
     else if (written) serve(channel, shape, option, data);
     if (state().logging) {
         Call call = {channel, cmd, option, loggedWords(shape, option, data), status};

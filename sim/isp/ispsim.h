@@ -106,6 +106,14 @@ void clearFailures();
 // (0 removes it). The wait happens before the call takes the ISP's lock.
 void setCommandDelay(u32 cmd, unsigned ms);
 
+// Answers in place of the store: while set, every call is first offered to
+// the responder (outside the ISP's lock); when it returns true it has
+// written the data and *status, and the call is logged and counted as
+// served, changing nothing of the store. torvane retrace answers the ISP
+// calls as a trace says with it. NULL removes it; reset() too.
+typedef bool (*Responder)(int channel, u32 cmd, int opt, void* data, int32_t* status);
+void setResponder(Responder responder);
+
 std::vector<Call> callLog();
 void clearLog();
 void keepCallLog(bool keep);

@@ -11,6 +11,7 @@
 #include "config/XmlDocument.h"
 #include "controller/SensorKeys.h"
 #include "diag/SensorDebug.h"
+#include "diag/Trace.h"
 #include "keyval/IspCmdList.h"
 #include "storage/SensorFile.h"
 

@@ -10,6 +10,7 @@
 #include "config/StyleMerge.h"
 #include "config/ThermalChannel.h"
 #include "diag/SensorDebug.h"
+#include "diag/Trace.h"
 #include "platform/DeviceType.h"
 #include "platform/MachineInfo.h"
 #include "storage/SensorFile.h"
@@ -179,7 +180,9 @@ int initSysConf(int cameraId, const ModuleConfigure& configure, SysConfig* p_stS
 }
 
 bool parseMachineInfoFile(MachineInfo& info) {
-    return SystemInfoParser::parseMachineInfo(MACHINE_INFO_FILE, info);
+    bool bParsed = SystemInfoParser::parseMachineInfo(MACHINE_INFO_FILE, info);
+    SNS_TRACE(machine(MACHINE_INFO_FILE, info, bParsed));
+    return bParsed;
 }
 
 void uinitSysConf(SysConfig* p_stSysConf) {

@@ -8,6 +8,7 @@
 #include "controller/KeyRecords.h"
 #include "controller/SensorKeys.h"
 #include "diag/SensorDebug.h"
+#include "diag/TraceCall.h"
 #include "platform/ia_ioctrl.h"
 
 namespace {
@@ -42,6 +43,7 @@ void ISensorController::fillKeyRecord(u32 cmd, const void* data, u32* words) {
 // ISP status, but 0 while the saved scheme is being reloaded, so a refused
 // threshold does not stop the reload.
 int ISensorController::doDNThr(u32 cmd, u32 dir, void* data) {
+    SNS_TRACE_CALL(doDNThr, cmd, dir, data);
     u32 words[3] = {0, 0, 0};
     fillKeyRecord(cmd, data, words);
     dn_thr_st stThr;
@@ -57,6 +59,7 @@ int ISensorController::doDNThr(u32 cmd, u32 dir, void* data) {
 // command's field, the three others from the cache (0 when the scheme lacks
 // the key). Returns the ISP status.
 int ISensorController::doDNTime(u32 cmd, u32 dir, void* data) {
+    SNS_TRACE_CALL(doDNTime, cmd, dir, data);
     u32 words[4] = {0, 0, 0, 0};
     fillKeyRecord(cmd, data, words);
     dn_time_st stTime;
@@ -69,16 +72,19 @@ int ISensorController::doDNTime(u32 cmd, u32 dir, void* data) {
 // The day/night mode of the scheme in force (the ISP's when the scheme lacks
 // the key); true whether or not the read succeeded.
 bool ISensorController::getDNMode(int& mode) {
+    SNS_TRACE_CALL(getDNMode, mode);
     getParameter(KEY_DN_MODE, mode);
     return true;
 }
 
 // Applies and caches the day/night mode (not saved); true when applied.
 bool ISensorController::setDNMode(int mode) {
+    SNS_TRACE_CALL(setDNMode, mode);
     return SNS_SUCCESS == setParameter(KEY_DN_MODE, mode, true);
 }
 
 // The ISP's current day/night state (0 day); true when the ISP answered.
 bool ISensorController::getDNState(int& state) {
+    SNS_TRACE_CALL(getDNState, state);
     return SNS_SUCCESS == doIaCmd(IA_CMD_DN_STATE, IA_CMD_OPT_GET, &state);
 }

@@ -9,6 +9,7 @@
 #include "config/ThermalChannel.h"
 #include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
+#include "diag/TraceCall.h"
 #include "platform/DeviceType.h"
 #include "platform/GThread.h"
 #include "platform/ia_ioctrl.h"
@@ -59,6 +60,7 @@ ISensorController::ISensorController()
 void ISensorController::parseMachineInfo(MachineInfo& info) { parseMachineInfoFile(info); }
 
 ISensorController::~ISensorController() {
+    SNS_TRACE(controllerGone(this));
     if (m_pSensorThread) {
         m_pSensorThread->stop();
         delete m_pSensorThread;
@@ -73,6 +75,7 @@ bool ISensorController::isDualSensorThermal() const {
 // The channel is 1-based. The dual-sensor thermal camera's controller always
 // drives channel 2, whatever the host passes.
 void ISensorController::setChannelID(int id) {
+    SNS_TRACE_CHANNEL(this, id);
     m_nCameraID = id;
     if (isDualSensorThermal()) m_nCameraID = THERMAL_CHANNEL;
 }
@@ -90,6 +93,7 @@ void ISensorController::formatSchemeFileName(int scheme, char* name, size_t size
 // calling it when the zoom/focus lock suppresses the command (reads included:
 // data is then left untouched).
 int ISensorController::doIaCmd(u32 cmd, u32 dir, void* data) {
+    SNS_TRACE_CALL(doIaCmd, cmd, dir, data);
     SNS_DBG("====================== cmd:%d dir:%d val:%d ======m_nCameraID=(%d)===============begin\n",
             cmd, dir, firstWord(data), m_nCameraID);
     if (m_bLockZoomFocus.load() && cmd >= kZoomFocusFirstCmd &&
@@ -104,6 +108,7 @@ int ISensorController::doIaCmd(u32 cmd, u32 dir, void* data) {
 // One-shot user actions: ignored (success) while start-up, a reset, a reload or
 // a switch applies a whole scheme, so a stored action is never replayed.
 int ISensorController::doIaCmd_User(u32 cmd, u32 dir, void* data) {
+    SNS_TRACE_CALL(doIaCmd_User, cmd, dir, data);
     if (m_nFlags.test(SensorFlags::user_command_mask)) {
         SNS_DBG("ignored auto focus once !!!\n");
         return 0;
@@ -113,33 +118,50 @@ int ISensorController::doIaCmd_User(u32 cmd, u32 dir, void* data) {
 
 // Passes a key to the host's video module; 0 when none is set.
 int ISensorController::notifyToVideo(int key, int value) {
+    SNS_TRACE_CALL(notifyToVideo, key, value);
     if (m_pVideoStreamModule == NULL) return 0;
     int channel = isDualSensorThermal() ? 1 : m_nCameraID;
-    return m_pVideoStreamModule->notifySensorParam(channel, key, value);
+    int ret = m_pVideoStreamModule->notifySensorParam(channel, key, value);
+    SNS_TRACE(videoNotified(channel, key, value, ret));
+    return ret;
 }
 
 // The module id that start-up copied, kept apart from the configuration
 // record so that it can be read without a lock, also from the video module's
 // callback while a factory reset holds the mutex and rebuilds the record.
-int ISensorController::getSensorType() { return m_nSensorType.load(); }
+int ISensorController::getSensorType() {
+    SNS_TRACE_CALL0(getSensorType);
+    return m_nSensorType.load();
+}
 
 int ISensorController::getSensorStatus() {
+    SNS_TRACE_CALL0(getSensorStatus);
     return m_nFlags.test(SensorFlags::initialized_flag) ? 1 : 0;
 }
 
-void ISensorController::printDebugMsg() {}
+void ISensorController::printDebugMsg() {
+    SNS_TRACE_CALL0(printDebugMsg);
+}
 
-void ISensorController::setShowWDRFalg(bool show) { m_bShowWDRFalg = show; }
+void ISensorController::setShowWDRFalg(bool show) {
+    SNS_TRACE_CALL(setShowWDRFalg, show);
+    m_bShowWDRFalg = show;
+}
 
 bool ISensorController::getShowWDRFalg(bool& show) {
+    SNS_TRACE_CALL(getShowWDRFalg, show);
     show = m_bShowWDRFalg;
     return true;
 }
 
 // The beaway flag is process-wide, shared by every controller.
-void ISensorController::setShowBeawayFalg(bool show) { setshowBeawayFalg(show); }
+void ISensorController::setShowBeawayFalg(bool show) {
+    SNS_TRACE_CALL(setShowBeawayFalg, show);
+    setshowBeawayFalg(show);
+}
 
 bool ISensorController::getShowBeawayFalg(bool& show) {
+    SNS_TRACE_CALL(getShowBeawayFalg, show);
     show = getshowBeawayFalg();
     return true;
 }
@@ -148,6 +170,7 @@ bool ISensorController::getShowBeawayFalg(bool& show) {
 // the copy: a host thread may set them while another (the video module's
 // callback, during a switch of the sensor thread) reads them.
 int ISensorController::getSensorZoomFocusParam(SensorZoomFocusParam& param) {
+    SNS_TRACE_CALL(getSensorZoomFocusParam, param);
     SNS_LOCK(m_objZoomFocusMutex);
     param = m_objZoomFocusParam;
     return 0;
@@ -158,6 +181,7 @@ int ISensorController::getSensorZoomFocusParam(SensorZoomFocusParam& param) {
 // a host thread changes it; it is stored with the settings, under their
 // lock, so two host threads' settings never leave it disagreeing with them.
 int ISensorController::setSensorZoomFocusParam(SensorZoomFocusParam& param) {
+    SNS_TRACE_CALL(setSensorZoomFocusParam, param);
     SNS_LOCK(m_objZoomFocusMutex);
     m_objZoomFocusParam = param;
     m_bLockZoomFocus = param.getLockZoomFocusEnable();

@@ -12,6 +12,7 @@
 #include "controller/ISensorController.h"
 
 #include "diag/SensorDebug.h"
+#include "diag/TraceCall.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ const int kWdrChangeNotification = 2370;
 // KEY_WDR_MODE. While WDR is not offered the record being applied is held at 0
 // and nothing is sent.
 int ISensorController::doHwdr(u32 p_nKey, u32 p_nDir, void* p_pVal) {
+    SNS_TRACE_CALL(doHwdr, p_nKey, p_nDir, p_pVal);
     if (!m_bShowWDRFalg) {
         *static_cast<int*>(p_pVal) = 0;
         return 0;
@@ -37,18 +39,21 @@ int ISensorController::doHwdr(u32 p_nKey, u32 p_nDir, void* p_pVal) {
 // Capture offset direction and current positions: the video module is told
 // the value as the ISP left it.
 int ISensorController::doImageAdjust(u32 p_nKey, u32 p_nDir, void* p_pVal) {
+    SNS_TRACE_CALL(doImageAdjust, p_nKey, p_nDir, p_pVal);
     SNS_ASSERT(SNS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal));
     return notifyToVideo(p_nKey, *static_cast<int*>(p_pVal));
 }
 
 // KEY_ANTI_SHAKE_SWITCH.
 int ISensorController::doDIS(u32 p_nKey, u32 p_nDir, void* p_pVal) {
+    SNS_TRACE_CALL(doDIS, p_nKey, p_nDir, p_pVal);
     SNS_ASSERT(SNS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal));
     return doIaCmd(p_nKey, p_nDir, p_pVal);
 }
 
 // Panorama tuning keys belong to the video pipeline alone; never fails.
-int ISensorController::doIaCmd_PanoTuning(u32 p_nKey, u32, void* p_pVal) {
+int ISensorController::doIaCmd_PanoTuning(u32 p_nKey, u32 p_nDir, void* p_pVal) {
+    SNS_TRACE_CALL(doIaCmd_PanoTuning, p_nKey, p_nDir, p_pVal);
     int nKey = static_cast<int>(p_nKey);
     int nVal = *static_cast<int*>(p_pVal);
     SNS_ASSERT(SNS_SUCCESS == notifyToVideo(nKey, nVal));

@@ -17,6 +17,7 @@
 #include "controller/SensorKeys.h"
 #include "controller/keycmd.h"
 #include "diag/SensorDebug.h"
+#include "diag/TraceCall.h"
 #include "platform/StringHandler.h"
 #include "platform/ia_ioctrl.h"
 
@@ -131,55 +132,79 @@ bool switchLight(ISensorController& c, u32 key, int state,
 
 // Focus steps: the focus mode is set first (its result does not matter).
 bool ISensorController::focusFar() {
+    SNS_TRACE_CALL0(focusFar);
     sendValue(*this, KEY_AUTO_FOCUS_MODE, kFocusStepMode);
     return sendValue(*this, KEY_FOCUS_FAR, kStep);
 }
 
 bool ISensorController::focusNear() {
+    SNS_TRACE_CALL0(focusNear);
     sendValue(*this, KEY_AUTO_FOCUS_MODE, kFocusStepMode);
     return sendValue(*this, KEY_FOCUS_NEAR, kStep);
 }
 
-bool ISensorController::zoomIn() { return sendValue(*this, KEY_ZOOM_IN, kStep); }
+bool ISensorController::zoomIn() {
+    SNS_TRACE_CALL0(zoomIn);
+    return sendValue(*this, KEY_ZOOM_IN, kStep);
+}
 
-bool ISensorController::zoomOut() { return sendValue(*this, KEY_ZOOM_OUT, kStep); }
+bool ISensorController::zoomOut() {
+    SNS_TRACE_CALL0(zoomOut);
+    return sendValue(*this, KEY_ZOOM_OUT, kStep);
+}
 
 bool ISensorController::setZoomValue(int position) {
+    SNS_TRACE_CALL(setZoomValue, position);
     return sendValue(*this, KEY_MZ_POSITION, position);
 }
 
 // The zoom motor position and the zoom ratio in thousandths. On a failed read
 // the ratio is untouched.
 bool ISensorController::getZoomValue(int& position, int& ratio) {
+    SNS_TRACE_CALL(getZoomValue, position, ratio);
     if (!readValue(*this, KEY_MZ_POSITION, position)) return false;
     zoomRatio(static_cast<u32>(position), ratio);
     return true;
 }
 
 bool ISensorController::setFocusValue(int position) {
+    SNS_TRACE_CALL(setFocusValue, position);
     return sendValue(*this, KEY_MF_POSITION, position);
 }
 
 bool ISensorController::getFocusValue(int& position) {
+    SNS_TRACE_CALL(getFocusValue, position);
     return readValue(*this, KEY_MF_POSITION, position);
 }
 
-bool ISensorController::setFocusMode(int mode) { return sendValue(*this, KEY_AUTO_FOCUS_MODE, mode); }
+bool ISensorController::setFocusMode(int mode) {
+    SNS_TRACE_CALL(setFocusMode, mode);
+    return sendValue(*this, KEY_AUTO_FOCUS_MODE, mode);
+}
 
-bool ISensorController::getFocusMode(int& mode) { return readValue(*this, KEY_AUTO_FOCUS_MODE, mode); }
+bool ISensorController::getFocusMode(int& mode) {
+    SNS_TRACE_CALL(getFocusMode, mode);
+    return readValue(*this, KEY_AUTO_FOCUS_MODE, mode);
+}
 
 bool ISensorController::getAFStatistic(unsigned int& statistic) {
+    SNS_TRACE_CALL(getAFStatistic, statistic);
     return SNS_SUCCESS == doIaCmd(IA_CMD_AF_STATISTIC, IA_CMD_OPT_GET, &statistic);
 }
 
 bool ISensorController::setPTZRunState(int state) {
+    SNS_TRACE_CALL(setPTZRunState, state);
     return sendCommand(*this, IA_CMD_PTZ_RUN_STATE, state);
 }
 
-bool ISensorController::getWDR(int& mode) { return readValue(*this, KEY_WDR_MODE, mode); }
+bool ISensorController::getWDR(int& mode) {
+    SNS_TRACE_CALL(getWDR, mode);
+    return readValue(*this, KEY_WDR_MODE, mode);
+}
 
 // The camera version text (at most 50 characters); untouched on failure.
 bool ISensorController::getCameraVerInf(std::string& text) {
+    SNS_TRACE_CALL(getCameraVerInf, text);
     char szVersion[IA_CAMERA_VERSION_LEN];
     memset(szVersion, 0, sizeof(szVersion));
     if (SNS_SUCCESS != doIaCmd(IA_CMD_CAMERA_VERSION, IA_CMD_OPT_GET, szVersion)) return false;
@@ -190,48 +215,65 @@ bool ISensorController::getCameraVerInf(std::string& text) {
 // Iris steps and position: the exposure mode goes to 3 first (not recorded);
 // the iris command is sent only when that succeeded.
 bool ISensorController::irisUp() {
+    SNS_TRACE_CALL0(irisUp);
     return sendValue(*this, KEY_EXPOSE_MODE, kIrisExposeMode) && sendValue(*this, KEY_IRIS_UP, kStep);
 }
 
 bool ISensorController::irisDown() {
+    SNS_TRACE_CALL0(irisDown);
     return sendValue(*this, KEY_EXPOSE_MODE, kIrisExposeMode) &&
            sendValue(*this, KEY_IRIS_DOWN, kStep);
 }
 
-bool ISensorController::getIrisValue(int& value) { return readValue(*this, KEY_IRIS_POSITION, value); }
+bool ISensorController::getIrisValue(int& value) {
+    SNS_TRACE_CALL(getIrisValue, value);
+    return readValue(*this, KEY_IRIS_POSITION, value);
+}
 
 bool ISensorController::setIrisValue(int value) {
+    SNS_TRACE_CALL(setIrisValue, value);
     if (value < kIrisMin) value = kIrisMin;
     if (value > kIrisMax) value = kIrisAboveMax;
     return sendValue(*this, KEY_EXPOSE_MODE, kIrisExposeMode) &&
            sendValue(*this, KEY_IRIS_POSITION, value);
 }
 
-bool ISensorController::getIRSwitch(int& state) { return readValue(*this, KEY_IR_SWITCH, state); }
+bool ISensorController::getIRSwitch(int& state) {
+    SNS_TRACE_CALL(getIRSwitch, state);
+    return readValue(*this, KEY_IR_SWITCH, state);
+}
 
 bool ISensorController::getWhiteSwitch(int& state) {
+    SNS_TRACE_CALL(getWhiteSwitch, state);
     return readValue(*this, KEY_WHITE_SWITCH, state);
 }
 
-bool ISensorController::getWhiteMode(int& mode) { return readValue(*this, KEY_WHITE_MODE, mode); }
+bool ISensorController::getWhiteMode(int& mode) {
+    SNS_TRACE_CALL(getWhiteMode, mode);
+    return readValue(*this, KEY_WHITE_MODE, mode);
+}
 
 bool ISensorController::setIRSwitch(int state) {
+    SNS_TRACE_CALL(setIRSwitch, state);
     return switchLight(*this, KEY_IR_SWITCH, state, &ISensorController::getWhiteSwitch,
                        &ISensorController::setWhiteSwitch);
 }
 
 bool ISensorController::setWhiteSwitch(int state) {
+    SNS_TRACE_CALL(setWhiteSwitch, state);
     return switchLight(*this, KEY_WHITE_SWITCH, state, &ISensorController::getIRSwitch,
                        &ISensorController::setIRSwitch);
 }
 
 bool ISensorController::setWhiteMode(int mode) {
+    SNS_TRACE_CALL(setWhiteMode, mode);
     return SNS_SUCCESS == setParameter(KEY_WHITE_MODE, mode, true);
 }
 
 // Position of the ISP's shutter value in the permitted list; false (index
 // untouched) when the value is not permitted.
 bool ISensorController::getShutterValue(int& index) {
+    SNS_TRACE_CALL(getShutterValue, index);
     std::vector<int> values = shutterList(*this);
     size_t nIndex = 0;
     if (!currentShutterIndex(*this, values, nIndex)) return false;
@@ -240,11 +282,18 @@ bool ISensorController::getShutterValue(int& index) {
 }
 
 bool ISensorController::setShutterValue(int index) {
+    SNS_TRACE_CALL(setShutterValue, index);
     std::vector<int> values = shutterList(*this);
     if (index < 0 || static_cast<size_t>(index) >= values.size()) return false;
     return SNS_SUCCESS == setParameter(KEY_MAX_SHUTTER, values[index], true);
 }
 
-bool ISensorController::shutterUp() { return stepShutter(*this, 1); }
+bool ISensorController::shutterUp() {
+    SNS_TRACE_CALL0(shutterUp);
+    return stepShutter(*this, 1);
+}
 
-bool ISensorController::shutterDown() { return stepShutter(*this, -1); }
+bool ISensorController::shutterDown() {
+    SNS_TRACE_CALL0(shutterDown);
+    return stepShutter(*this, -1);
+}

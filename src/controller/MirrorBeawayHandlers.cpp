@@ -5,6 +5,7 @@
 
 #include "controller/SensorKeys.h"
 #include "diag/SensorDebug.h"
+#include "diag/TraceCall.h"
 #include "platform/ia_ioctrl.h"
 #include "storage/SensorFile.h"
 
@@ -24,6 +25,7 @@ u32 effectiveMirror(u32 mirror, u32 beaway) {
 // scheme in force, goes to the video module and then to the ISP. Returns the
 // ISP's status.
 int ISensorController::doMirror(u32 p_nKey, u32 p_nDir, void* p_pVal) {
+    SNS_TRACE_CALL(doMirror, p_nKey, p_nDir, p_pVal);
     u32 nGiven = *static_cast<u32*>(p_pVal);
     u32 nBeaway = 0;
     getKeyValFromCache(m_nCurScheme, KEY_BEAWAY, nBeaway);
@@ -38,6 +40,7 @@ int ISensorController::doMirror(u32 p_nKey, u32 p_nDir, void* p_pVal) {
 // effective mirror value and then the beaway value, and the ISP the beaway
 // value; the ISP's mirror setting is not sent again here.
 int ISensorController::doBeaway(u32 p_nKey, u32 p_nDir, void* p_pVal) {
+    SNS_TRACE_CALL(doBeaway, p_nKey, p_nDir, p_pVal);
     int* pnValue = static_cast<int*>(p_pVal);
     if (!getshowBeawayFalg()) {
         *pnValue = 0;
@@ -53,14 +56,21 @@ int ISensorController::doBeaway(u32 p_nKey, u32 p_nDir, void* p_pVal) {
 }
 
 // The cached (never the exchanged) value, or the ISP's when not cached.
-bool ISensorController::getMirrorValue(int& mirror) { return getParameter(KEY_MIRROR, mirror); }
+bool ISensorController::getMirrorValue(int& mirror) {
+    SNS_TRACE_CALL(getMirrorValue, mirror);
+    return getParameter(KEY_MIRROR, mirror);
+}
 
-bool ISensorController::getBeaway(int& beaway) { return getParameter(KEY_BEAWAY, beaway); }
+bool ISensorController::getBeaway(int& beaway) {
+    SNS_TRACE_CALL(getBeaway, beaway);
+    return getParameter(KEY_BEAWAY, beaway);
+}
 
 // Applies and records the mirror mode, then saves the scheme in force. Only
 // the application decides the result; a save that writes nothing (factory
 // row, invalid time window) still counts as done.
 bool ISensorController::setMirrorMode(int mirror) {
+    SNS_TRACE_CALL(setMirrorMode, mirror);
     if (SNS_SUCCESS != setParameter(KEY_MIRROR, mirror, true)) return false;
     flush();
     return true;

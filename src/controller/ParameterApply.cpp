@@ -14,6 +14,7 @@
 #include "controller/SensorKeys.h"
 #include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
+#include "diag/TraceCall.h"
 #include "platform/ia_ioctrl.h"
 #include "storage/SensorFile.h"
 
@@ -43,6 +44,7 @@ int negatedKey(u32 key) {
 // hold m_objMutex and the cache lock, the sensor thread's switch holds the
 // cache lock alone.
 int ISensorController::setParameters(KeyVal* p_pKeyval, u32 count, bool incremental) {
+    SNS_TRACE_CALL_AS(setParameters, int (ISensorController::*)(KeyVal*, u32, bool), p_pKeyval, count, incremental);
     // A normal switch from a row in the factory order: an entry whose key sits
     // at its own position there is compared in place, as the look-up would
     // find it; any other entry is looked up.
@@ -146,6 +148,7 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 count, bool incremen
 }
 
 int ISensorController::setParameter(int key, int value, bool incremental) {
+    SNS_TRACE_CALL(setParameter, key, value, incremental);
     SNS_LOCK(m_objMutex);
     SNS_LOCK_CACHE(m_objCacheMutex);
     SNS_DBG("p_Parameters22222222222(%d, %d)\n", key, value);
@@ -158,7 +161,10 @@ int ISensorController::setParameter(int key, int value, bool incremental) {
 // True when the cache holds entry's value for its key: in the scheme being
 // left while a switch runs (so a switch applies only the differing keys),
 // otherwise in the scheme in force.
-bool ISensorController::isKeyValSame(const KeyVal& entry) { return isKeyValSameAt(entry, KeyIndex::npos); }
+bool ISensorController::isKeyValSame(const KeyVal& entry) {
+    SNS_TRACE_CALL(isKeyValSame, entry);
+    return isKeyValSameAt(entry, KeyIndex::npos);
+}
 
 inline bool ISensorController::isKeyValSameAt(const KeyVal& entry, u32 hint) {
     int row = m_nFlags.test(SensorFlags::switching_flag) ? m_nLastScheme.load()
@@ -171,6 +177,7 @@ inline bool ISensorController::isKeyValSameAt(const KeyVal& entry, u32 hint) {
 // Stores value for key in row: the entry's index, -1 when the row has no such
 // key, -2 for a read-only row (the factory row needs force; beyond it never).
 int ISensorController::setKeyValToCache(u32 row, u32 key, u32 value, bool force) {
+    SNS_TRACE_CALL(setKeyValToCache, row, key, value, force);
     return writeCache(row, key, value, force, KeyIndex::npos);
 }
 
@@ -185,6 +192,7 @@ inline int ISensorController::writeCache(u32 row, u32 key, u32 value, bool force
 // Reads key's value in row (the factory row included): the entry's index, or
 // -1 with value untouched.
 int ISensorController::getKeyValFromCache(u32 row, u32 key, u32& value) {
+    SNS_TRACE_CALL(getKeyValFromCache, row, key, value);
     return readCache(row, key, value, KeyIndex::npos);
 }
 
@@ -235,6 +243,7 @@ inline int ISensorController::findInRow(u32 row, u32 key, u32 hint) const {
 // is invalid; otherwise keyValToFile's status (SENSOR_SAVE_FAILED when the
 // file could not be stored).
 int ISensorController::flush() {
+    SNS_TRACE_CALL0(flush);
     SNS_LOCK(m_objMutex);
     SNS_LOCK_CACHE(m_objCacheMutex);
     int scheme = m_nCurScheme.load();

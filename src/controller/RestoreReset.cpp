@@ -11,6 +11,7 @@
 #include "controller/SensorKeys.h"
 #include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
+#include "diag/TraceCall.h"
 #include "storage/RegularFile.h"
 #include "storage/SensorFile.h"
 
@@ -34,6 +35,7 @@ u32 storedRecordCount(const char* name) {
 // result, or -1 when the scheme in force holds no such key (or none is in
 // force).
 int ISensorController::restore(int p_nKey) {
+    SNS_TRACE_CALL(restore, p_nKey);
     SNS_LOCK(m_objMutex);
     SNS_LOCK_CACHE(m_objCacheMutex);
     SNS_DBG("p_nKey(%d)\n", p_nKey);
@@ -51,6 +53,7 @@ int ISensorController::restore(int p_nKey) {
 
 // The focus mode first; the exposure mode only when that succeeded.
 bool ISensorController::restoreAeMode() {
+    SNS_TRACE_CALL0(restoreAeMode);
     if (0 != restore(KEY_AUTO_FOCUS_MODE)) return false;
     return 0 == restore(KEY_EXPOSE_MODE);
 }
@@ -62,6 +65,7 @@ bool ISensorController::restoreAeMode() {
 // false. True when no user scheme is in force (nothing to reload) or the
 // whole row was reloaded and applied.
 bool ISensorController::resetToLastParameters() {
+    SNS_TRACE_CALL0(resetToLastParameters);
     SNS_DBG("\n");
     SNS_LOCK(m_objMutex);
     BusyClaim objClaim(m_nFlags, SensorFlags::reloading_flag);
@@ -89,6 +93,7 @@ bool ISensorController::resetToLastParameters() {
 // scheme 0 is then in force. True, unless the sensor thread could not be
 // stopped: the controller then runs on in the factory row, not restarted.
 bool ISensorController::resetParameters() {
+    SNS_TRACE_CALL0(resetParameters);
     SNS_LOCK(m_objMutex);
     SNS_DBG("resetting\n");
     BusyClaim objClaim(m_nFlags, SensorFlags::resetting_flag);
@@ -113,8 +118,9 @@ bool ISensorController::resetParameters() {
         // The machine information read now names the hardware.
         MachineInfo objMachineInfo;
         parseMachineInfo(objMachineInfo);
-        ModuleConfigureParser::parse(kModuleConfigFile, objMachineInfo.getHardwareModel(),
-                                     objMachineInfo.getHardwareCode(), vecModules);
+        bool bParsed = ModuleConfigureParser::parse(kModuleConfigFile, objMachineInfo.getHardwareModel(),
+                                                    objMachineInfo.getHardwareCode(), vecModules);
+        SNS_TRACE(modules(kModuleConfigFile, vecModules, bParsed));
         if (vecModules.empty())
             SNS_WARN("%s gives no module configuration, restarting with the kept one\n",
                      kModuleConfigFile);
@@ -139,6 +145,7 @@ bool ISensorController::resetParameters() {
 // end after 24:00, 507 start not before end. A row too short to hold the
 // window (or no scheme in force) has no readable start: 505.
 int ISensorController::paramCheck() {
+    SNS_TRACE_CALL0(paramCheck);
     u32 nParamSchemeStartTime = 0;
     u32 nParamSchemeEndTime = 0;
     if (!getDailyWindow(static_cast<u32>(m_nCurScheme.load()), nParamSchemeStartTime,

@@ -20,6 +20,7 @@
 #include "controller/SensorKeys.h"
 #include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
+#include "diag/TraceCall.h"
 #include "platform/KyDeviceTime.h"
 
 namespace {
@@ -64,6 +65,7 @@ private:
 // the sensor thread claim it beforehand. Returns SNS_SUCCESS, or -1 without
 // any change when the scheme is not a row of the cache.
 int ISensorController::switch_to(int p_nScheme, bool p_bForce) {
+    SNS_TRACE_CALL(switch_to, p_nScheme, p_bForce);
     SensorFlagScope objSwitching(m_nFlags, SensorFlags::switching_flag);
     if (!isCachedScheme(p_nScheme, m_ppUserKeyVal, m_stSysConf.nSchemeSum)) return -1;
     SNS_DBG("switch_to(): %d -> %d\n", m_nCurScheme.load(), p_nScheme);
@@ -96,6 +98,7 @@ const KeyVal* ISensorController::orderedRow(int scheme) const {
 // mode). Returns SNS_SUCCESS, or -1 without any change when the scheme is not
 // a row of the cache.
 int ISensorController::LPR_switch_to(int p_nScheme) {
+    SNS_TRACE_CALL(LPR_switch_to, p_nScheme);
     SensorFlagScope objSwitching(m_nFlags, SensorFlags::switching_flag);
     if (!isCachedScheme(p_nScheme, m_ppUserKeyVal, m_stSysConf.nSchemeSum)) return -1;
     m_nFlags.set(SensorFlags::switching_flag);
@@ -117,8 +120,10 @@ int ISensorController::LPR_switch_to(int p_nScheme) {
 // midnight), 2 otherwise, also when row 1 does not exist or is too short to
 // hold a window. The schedule state is always 1. Returns SNS_SUCCESS.
 int ISensorController::judgeCurScheme(int& p_nScheme, int& p_nSchedule) {
+    SNS_TRACE_CALL(judgeCurScheme, p_nScheme, p_nSchedule);
     SNS_LOCK_CACHE(m_objCacheMutex);
     KyTime stNow = KyDeviceTime::getCurrentTime();
+    SNS_TRACE(clock(stNow));
     u32 nNow = timeOfDay(stNow.hour, stNow.minute);
     p_nScheme = kSchemeOutsideWindow;
     u32 nStart = 0;
@@ -135,6 +140,7 @@ int ISensorController::judgeCurScheme(int& p_nScheme, int& p_nSchedule) {
 // Returns true once the switch has run; false after the report for a scheme
 // outside the cache, which is left untouched.
 bool ISensorController::setParamScheme(int p_nScheme) {
+    SNS_TRACE_CALL(setParamScheme, p_nScheme);
     SNS_LOCK(m_objMutex);
     SNS_ASSERT_MSG(p_nScheme >= 0 && (u32)p_nScheme <= m_stSysConf.nSchemeSum, "p_nScheme(%d)\n",
                    p_nScheme);
@@ -148,6 +154,7 @@ bool ISensorController::setParamScheme(int p_nScheme) {
 
 // The scheme in force (-1 before the first switch); always true.
 bool ISensorController::getParamScheme(int& p_nScheme) {
+    SNS_TRACE_CALL(getParamScheme, p_nScheme);
     SNS_LOCK(m_objMutex);
     p_nScheme = m_nCurScheme;
     return true;
@@ -158,6 +165,7 @@ bool ISensorController::getParamScheme(int& p_nScheme) {
 // same. Waits until no whole scheme is being applied, so a switch started by
 // the thread has finished when this returns. Always true.
 bool ISensorController::setParamMode(int p_nMode) {
+    SNS_TRACE_CALL(setParamMode, p_nMode);
     SNS_LOCK(m_objMutex);
     SNS_ASSERT_MSG(0 == p_nMode || 1 == p_nMode, "p_nMode(%d)\n", p_nMode);
     waitWhileBusy(m_nFlags);
@@ -166,6 +174,7 @@ bool ISensorController::setParamMode(int p_nMode) {
 }
 
 bool ISensorController::getParamMode(int& p_nMode) {
+    SNS_TRACE_CALL(getParamMode, p_nMode);
     SNS_LOCK(m_objMutex);
     p_nMode = m_nParamMode;
     return true;

@@ -10,6 +10,7 @@
 #include "controller/SchemeChoice.h"
 #include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
+#include "diag/TraceCall.h"
 #include "platform/TavrelTime.h"
 
 namespace {
@@ -22,8 +23,10 @@ const long kResetPassStepMicroseconds = 5000;
 
 // The wait at the start of a pass.
 void waitBeforePass(const SensorFlags& flags) {
-    if (flags.test(SensorFlags::resetting_flag)) TavrelTime(0, kResetPassStepMicroseconds).wait();
-    else TavrelTime(1, 0).wait();
+    TavrelTime objWait = flags.test(SensorFlags::resetting_flag) ? TavrelTime(0, kResetPassStepMicroseconds)
+                                                                  : TavrelTime(1, 0);
+    objWait.wait();
+    SNS_TRACE(wait(objWait.getSeconds(), objWait.getMicroseconds()));
 }
 
 // Scheme of the ISP's day/night state (controller/SchemeChoice.h). A failed
@@ -68,6 +71,7 @@ private:
 // that flag is set, so after uinit has set the flag and seen no pass running,
 // none can reach the buffers.
 int ISensorController::sensorThread() {
+    SNS_TRACE_PASS(sensorThread);
     waitBeforePass(m_nFlags);
     PassScope objPass(m_nPassesRunning);
     if (m_nFlags.test(SensorFlags::uninitializing_flag)) return 0;

@@ -12,6 +12,7 @@
 #include "controller/SensorKeys.h"
 #include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
+#include "diag/TraceCall.h"
 #include "platform/DeviceType.h"
 #include "platform/GThread.h"
 #include "platform/sy_system.h"
@@ -102,6 +103,8 @@ bool excludesBeaway(const AVStreamParam& stream, const std::string& hardwareMode
 // exception goes on, so the controller is stopped as after uinit and a
 // later init starts it afresh.
 bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure) {
+    SNS_TRACE_START(this, m_nCameraID, m_pVideoStreamModule != NULL);
+    SNS_TRACE_CALL(init, p_objModuleConfigure);
     const bool bStarted = !m_nFlags.tryClaim(SensorFlags::initializing_flag,
                                              SensorFlags::initialized_flag | SensorFlags::initializing_flag);
     SNS_ASSERT_MSG(!bStarted, "init on a started controller changes nothing; uinit comes first\n");
@@ -203,7 +206,8 @@ void ISensorController::startUp(const ModuleConfigure& p_objModuleConfigure) {
     setshowBeawayFalg(true);
     if (m_pVideoStreamModule != NULL) {
         std::vector<AVStreamParam> streams;
-        m_pVideoStreamModule->getAVStreamParams(streams);
+        int nStreams = m_pVideoStreamModule->getAVStreamParams(streams);
+        SNS_TRACE(streams(nStreams, streams));
         for (size_t i = 0; i < streams.size(); ++i) {
             if (excludesWdr(streams[i])) m_bShowWDRFalg = false;
             if (excludesBeaway(streams[i], objMachineInfo.getHardwareModel())) setshowBeawayFalg(false);
@@ -232,6 +236,7 @@ void ISensorController::abandonStartUp() {
 // Stops the controller: the sensor thread first, then everything init built.
 // Does nothing on a controller that is not initialised.
 void ISensorController::uinit() {
+    SNS_TRACE_CALL0(uinit);
     if (!m_nFlags.test(SensorFlags::initialized_flag)) return;
     stopAndRelease();
 }
@@ -276,5 +281,6 @@ bool ISensorController::stopAndRelease() {
 
 // The version file stays; the factory reset uses this too.
 void ISensorController::removeAllSchemeFiles() {
-    sy_system(kRemoveSchemeFiles, kRemoveTimeoutSeconds);
+    int nRemoved = sy_system(kRemoveSchemeFiles, kRemoveTimeoutSeconds);
+    SNS_TRACE(shell(kRemoveSchemeFiles, nRemoved));
 }

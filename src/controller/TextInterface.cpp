@@ -12,6 +12,7 @@
 #include "controller/SensorKeys.h"
 #include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
+#include "diag/TraceCall.h"
 #include "keyval/SensorKeyVal.h"
 #include "platform/StringHandler.h"
 #include "platform/ia_ioctrl.h"
@@ -47,6 +48,7 @@ int itemToInt(const std::string& item) { return keyval_number(item.c_str()); }
 // text: the pairs beyond them are refused with an assertion report and the
 // ones that fit are applied.
 int ISensorController::setParameters(const std::string& text, bool incremental) {
+    SNS_TRACE_CALL_AS(setParameters, int (ISensorController::*)(const std::string&, bool), text, incremental);
     SNS_LOCK(m_objMutex);
     SNS_LOCK_CACHE(m_objCacheMutex);
     SNS_DBG("p_Parameters1111111111(%s)\n", text.c_str());
@@ -60,6 +62,7 @@ int ISensorController::setParameters(const std::string& text, bool incremental) 
 // request order, leaving out the keys that cannot be read. False, with
 // result untouched, when the list does not parse. Locks once per key.
 bool ISensorController::getParameters(const std::string& keys, std::string& result) {
+    SNS_TRACE_CALL(getParameters, keys, result);
     std::vector<std::string> items;
     if (!parseSensorParameter(keys, items)) {
         printKeyListFailure(__LINE__, keys);
@@ -85,6 +88,7 @@ bool ISensorController::getParameters(const std::string& keys, std::string& resu
 // keys it does not hold; otherwise read from the ISP with the key as the
 // command. False when the ISP refuses the read.
 bool ISensorController::getParameter(int p_nKey, int& p_nVal) {
+    SNS_TRACE_CALL(getParameter, p_nKey, p_nVal);
     SNS_LOCK(m_objMutex);
     SNS_LOCK_CACHE(m_objCacheMutex);
     SNS_DBG("p_nKey(%d)\n", p_nKey);
@@ -120,6 +124,7 @@ bool ISensorController::getParameter(int p_nKey, int& p_nVal) {
 // only) and appends it to text as a pair text. While no scheme is in force
 // there is nothing to dump: text is left as it was and the result is false.
 bool ISensorController::getAllParameters(std::string& text) {
+    SNS_TRACE_CALL(getAllParameters, text);
     SNS_LOCK(m_objMutex);
     SNS_LOCK_CACHE(m_objCacheMutex);
     int scheme = m_nCurScheme.load();
@@ -138,6 +143,7 @@ bool ISensorController::getAllParameters(std::string& text) {
 // character stands between them, and there is at least one item.
 bool ISensorController::parseSensorParameter(const std::string& keys,
                                              std::vector<std::string>& items) {
+    SNS_TRACE_CALL(parseSensorParameter, keys, items);
     items.clear();
     if (keys.empty()) return false;
     if (keys.find('(') != 0) return false;
@@ -149,6 +155,7 @@ bool ISensorController::parseSensorParameter(const std::string& keys,
 
 // The ISP's execution status of cmd into status; false when the ISP refuses.
 bool ISensorController::getCmdExecStatus(int cmd, int& status) {
+    SNS_TRACE_CALL(getCmdExecStatus, cmd, status);
     if (doIaCmd(cmd, IA_CMD_OPT_GET_EXEC_STATUS, &status) != SNS_SUCCESS) return false;
     SNS_DBG("=================  get exec status cmd(0x%x)       value(%d)   ======================\n",
             cmd, status);
@@ -160,6 +167,7 @@ bool ISensorController::getCmdExecStatus(int cmd, int& status) {
 // else a set. Returns the ISP's status; 0 without an ISP call when the text
 // does not parse or holds fewer than three numbers.
 int ISensorController::SensorCheck(std::string& request) {
+    SNS_TRACE_CALL(SensorCheck, request);
     std::vector<std::string> items;
     if (!parseSensorParameter(request, items) || items.size() < kSensorCheckNumbers) {
         printKeyListFailure(__LINE__, request);

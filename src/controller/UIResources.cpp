@@ -10,6 +10,7 @@
 #include "controller/SensorKeys.h"
 #include "diag/KyMutexManager.h"
 #include "diag/SensorDebug.h"
+#include "diag/TraceCall.h"
 #include "keyval/IspCmdList.h"
 #include "platform/ia_ioctrl.h"
 
@@ -61,6 +62,7 @@ std::string uiResourceText(const SysConfig& conf, int languageId, char* UIResour
 // when the record carries no list.
 // Takes no lock.
 bool ISensorController::getSensorParamRange(int p_nCmd, int& nDefault, std::string& strRange) {
+    SNS_TRACE_CALL(getSensorParamRange, p_nCmd, nDefault, strRange);
     ia_dynamic_params_cmds_st dnaCmdList;
     memset(&dnaCmdList, 0, sizeof(dnaCmdList));
     SNS_ASSERT_MSG(SNS_SUCCESS == ia_ioctrl_v2(m_nCameraID-1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET,
@@ -89,6 +91,7 @@ bool ISensorController::getSensorParamRange(int p_nCmd, int& nDefault, std::stri
 // The merged style adjusted afresh to the ISP's current value lists; the
 // stored style is not changed.
 std::string ISensorController::getUIStyleFile() {
+    SNS_TRACE_CALL0(getUIStyleFile);
     SNS_LOCK(m_objMutex);
     std::string strTmp;
     SNS_ASSERT(SNS_SUCCESS == getDnaStyle(m_nCameraID,m_stSysConf.szUIStyle, strTmp,m_bShowWDRFalg));
@@ -97,12 +100,14 @@ std::string ISensorController::getUIStyleFile() {
 }
 
 std::string ISensorController::getUILanguageFile(int languageId) {
+    SNS_TRACE_CALL(getUILanguageFile, languageId);
     SNS_LOCK(m_objMutex);
     SNS_DBG("LanguageId(%d)\n", languageId);
     return uiResourceText(m_stSysConf, languageId, &UIResource::szLanguageFile);
 }
 
 std::string ISensorController::getUICommonFile(int languageId) {
+    SNS_TRACE_CALL(getUICommonFile, languageId);
     SNS_LOCK(m_objMutex);
     SNS_DBG("LanguageId(%d)\n", languageId);
     return uiResourceText(m_stSysConf, languageId, &UIResource::szCommonFile);

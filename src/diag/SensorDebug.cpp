@@ -18,6 +18,7 @@
 #include <string>
 
 #include "diag/KyMutexManager.h"
+#include "diag/Trace.h"
 #include "platform/KyFile.h"
 #include "platform/KyLogger.h"
 
@@ -183,6 +184,7 @@ void sensorAssertFail(const char* condition, const char* file, const char* func,
                       const char* signature, int line, const char* fmt, ...) {
     const char* tag = kTraceStyles[SNS_TRACE_ASSERT].tag;
     const char* name = baseName(file);
+    SNS_TRACE(assertion(condition, file, line));
 
     updateDebugLevel();
     if (debugLevel() >= 0) {

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "diag/SensorDebug.h"
+#include "diag/Trace.h"
 #include "keyval/IspCmdList.h"
 #include "platform/ia_ioctrl.h"
 

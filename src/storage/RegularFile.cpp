@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "diag/Trace.h"
+
 RegularFile::RegularFile() : m_nFd(-1) {}
 
 RegularFile::~RegularFile() { close(); }
@@ -15,12 +17,13 @@ bool RegularFile::open(const char* path) {
     close();
     if (path == NULL) return false;
     int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
         ::close(fd);
-        return false;
+        fd = -1;
     }
+    SNS_TRACE(fileRead(path, fd));
+    if (fd < 0) return false;
     m_nFd = fd;
     return true;
 }

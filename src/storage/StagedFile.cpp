@@ -9,6 +9,8 @@
 
 #include <mutex>
 
+#include "diag/Trace.h"
+
 namespace {
 
 const char kTempSuffix[] = ".tmp";
@@ -71,11 +73,19 @@ int StagedFile::write(const void* data, u32 size) {
         if (n <= 0) break;
         nDone += static_cast<u32>(n);
     }
+    if (sensortrace::on() && sensortrace::inRecord()) m_strTraced.append(pNext, nDone);
     return static_cast<int>(nDone);
 }
 
 bool StagedFile::commit() {
     if (m_nFd < 0) return false;
+    bool bCommitted = store();
+    SNS_TRACE(fileSaved(m_strPath, m_strTraced, bCommitted));
+    m_strTraced.clear();
+    return bCommitted;
+}
+
+bool StagedFile::store() {
     bool bStored = fsync(m_nFd) == 0;
     // The close reports a write the device could not finish.
     if (::close(m_nFd) != 0) bStored = false;

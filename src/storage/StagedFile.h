@@ -37,6 +37,7 @@ public:
 private:
     StagedFile(const StagedFile&);
     StagedFile& operator=(const StagedFile&);
+    bool store();
     void discard();
     void release();
 
@@ -44,6 +45,7 @@ private:
     std::string m_strPath;
     std::string m_strTempPath;
     bool m_bStaging;  // holds the process-wide staging lock
+    std::string m_strTraced;  // what was written, while the thread traces
 };
 
 #endif

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "DeviceFs.h"
+#include "hostsim.h"
 #include "platform/sy_system.h"
 
 namespace {
@@ -41,6 +42,23 @@ TEST_F(HostShellTest, RunsInsideTheSandbox) {
     ASSERT_EQ(0, sy_system("rm -rf /mnt/mtd/code/config*/sensor*", 30));
     EXPECT_FALSE(testfs::exists("/mnt/mtd/code/config_file/sensor1.cfg"));
     EXPECT_TRUE(testfs::exists("/mnt/mtd/code/config_file/snsversion.cfg"));
+}
+
+// The responder (torvane retrace's): a command it answers runs not at all
+// and gets its result; one it declines runs; reset() withdraws it.
+TEST_F(HostShellTest, AResponderAnswersInPlaceOfTheShell) {
+    hostsim::setSystemResponder([](const char* command, int* result) {
+        if (std::string(command).find("answered") == std::string::npos) return false;
+        *result = -1;
+        return true;
+    });
+    EXPECT_EQ(-1, sy_system("touch /tmp/answered", 30));
+    EXPECT_FALSE(testfs::exists("/tmp/answered"));
+    EXPECT_EQ(0, sy_system("touch /tmp/ran", 30));
+    EXPECT_TRUE(testfs::exists("/tmp/ran"));
+    hostsim::reset();
+    EXPECT_EQ(0, sy_system("touch /tmp/answered", 30));
+    EXPECT_TRUE(testfs::exists("/tmp/answered"));
 }
 
 bool goneOrZombie(const std::string& pid) {

@@ -164,3 +164,39 @@ TEST_F(IspCallLog, ConcurrentCallersLoseNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The responder (torvane retrace's): a call it answers gets its data and
+// status, is logged and counted, and leaves the store as it was; a call it
+// declines is served; reset() withdraws it.
+TEST_F(IspCallLog, AResponderAnswersInPlaceOfTheStore) {
+    int32_t v = 50;
+    isp(0, 34, IA_CMD_OPT_SET, &v);
+    ispsim::setResponder([](int, u32 cmd, int opt, void* data, int32_t* status) {
+        if (cmd != 34 || opt != IA_CMD_OPT_GET) return false;
+        int32_t answer = 77;
+        memcpy(data, &answer, sizeof(answer));
+        *status = -9;
+        return true;
+    });
+    v = 0;
+    EXPECT_EQ(-9, isp(0, 34, IA_CMD_OPT_GET, &v));
+    EXPECT_EQ(77, v);
+    int32_t other = 0;
+    EXPECT_EQ(0, isp(0, 35, IA_CMD_OPT_GET, &other));
+    std::vector<ispsim::Call> log = ispsim::callLog();
+    ASSERT_EQ(3u, log.size());
+    EXPECT_EQ(Words({77}), log[1].words);
+    EXPECT_EQ(-9, log[1].status);
+    int32_t stored = 0;
+    ASSERT_TRUE(ispsim::getValue(0, 34, stored));
+    EXPECT_EQ(50, stored);
+    ispsim::reset();
+    isp(0, 34, IA_CMD_OPT_SET, &stored);
+    v = 0;
+    EXPECT_EQ(0, isp(0, 34, IA_CMD_OPT_GET, &v));
+    EXPECT_EQ(50, v);
+}
+
+}  // namespace

@@ -2,19 +2,19 @@ cmake_minimum_required(VERSION 3.16)
 # The include rule between the folders of tools/ (cmake -DTOOLS=<tools> -P):
 #   common/  includes nothing else of tools/;
 #   camera/  only common/;
-#   the commands (emu/ web/ replay/ probe/ files/) camera/ and common/, never
+#   the commands (emu/ web/ replay/ retrace/ probe/ files/) camera/ and common/, never
 #   another command, but for probe/ and web/, which use files/.
 # A file of tools/ is included by its folder ("camera/Session.h"), so an
 # include without one is refused as well. torvane.cpp, the dispatcher, may
 # include any folder.
 set(allowed_common common)
 set(allowed_camera camera common)
-foreach(command emu replay files)
+foreach(command emu replay retrace files)
   set(allowed_${command} ${command} camera common)
 endforeach()
 set(allowed_probe probe files camera common)
 set(allowed_web web files camera common)
-set(folders common camera emu web replay probe files)
+set(folders common camera emu web replay retrace probe files)
 
 set(faults "")
 file(GLOB_RECURSE sources RELATIVE ${TOOLS} ${TOOLS}/*.h ${TOOLS}/*.cpp)

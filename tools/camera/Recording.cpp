@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "camera/Handlers.h"
+#include "diag/TraceItem.h"
 #include "ispsim.h"
 #include "platform/KyDeviceTime.h"
 #include "platform/ia_ioctrl.h"
@@ -70,11 +71,12 @@ bool parseCommandLine(const std::string& line, RecordedCommand& c) {
 bool isEventLine(const std::string& line) {
     if (line.compare(0, 4, "out ") == 0 || line == "out") return true;
     std::istringstream in(line);
-    std::string kind, a, b, c, d, arrow, e, extra;
+    std::string kind, a, b, c, d, e, extra;
     in >> kind;
     if (kind == "isp") {
-        if (!(in >> a >> b >> c >> d >> arrow >> e) || (in >> extra)) return false;
-        return a.compare(0, 2, "ch") == 0 && arrow == "->";
+        std::vector<std::string> tokens;
+        traceitem::IspItem item;
+        return traceitem::tokenize(line, tokens) && traceitem::parseIsp(tokens, 1, item) && !item.hasBefore;
     }
     if (kind == "video") {
         std::string f;

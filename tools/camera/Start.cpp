@@ -2,6 +2,7 @@
 #include "camera/Start.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include <CLI/CLI.hpp>
 
@@ -13,6 +14,27 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kStateRoot[] = "torvane-state";
+const char kTraceSwitchFile[] = "/mnt/mtd/sign/Trace.sign";
+
+// The trace folder of --trace, outside the sandbox: made when missing, its
+// absolute path in absolute. False with the reason in *error (a link, or
+// not a folder).
+bool prepareTraceFolder(const std::string& folder, std::string& absolute, std::string* error) {
+    std::error_code code;
+    fs::path path = fs::absolute(folder, code).lexically_normal();
+    if (fs::is_symlink(fs::symlink_status(path, code))) {
+        *error = "the trace folder " + folder + " is a link; name the folder itself";
+        return false;
+    }
+    fs::create_directories(path, code);
+    if (!fs::is_directory(path, code)) {
+        *error = "the trace folder " + folder + " is not a folder that can be made";
+        return false;
+    }
+    absolute = path.string();
+    if (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+    return true;
+}
 
 }  // namespace
 
@@ -27,6 +49,9 @@ void addEmuStartOptions(CLI::App& command, EmuStartOptions& options) {
                        "the sensor threads sleep this many times faster than real time")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
+    command.add_option("--trace", options.trace,
+                       "put the trace switch file into the emulated camera for this run: its controllers "
+                       "trace into folder DIR as on a camera (torvane retrace retraces the trace)");
 }
 
 bool prepareEmuStart(const EmuStartOptions& options, EmuStart& start, std::string* error) {
@@ -54,14 +79,30 @@ bool prepareEmuStart(const EmuStartOptions& options, EmuStart& start, std::strin
     fs::path isp = fs::path(start.state) / "isp.conf";
     if (fs::exists(isp)) start.setup.ispConfig = isp.string();
     start.setup.speed = options.speed;
-    return true;
+    return options.trace.empty() || prepareTraceFolder(options.trace, start.trace, error);
 }
+
 
 bool enterEmuSandbox(const EmuStart& start, std::string* error) {
     sandbox::Options box;
     box.binds = emudevice::binds(start.state);
     box.keep.push_back(start.state);   // its isp.conf and history, wherever it lies (/tmp too)
-    return sandbox::enter(box, error);
+    if (!start.trace.empty()) box.keep.push_back(start.trace);
+    if (!sandbox::enter(box, error)) return false;
+    if (start.trace.empty()) return true;
+    std::error_code code;
+    fs::create_directories(fs::path(kTraceSwitchFile).parent_path(), code);
+    std::ofstream out(kTraceSwitchFile, std::ios::trunc);
+    out << start.trace << "\n";
+    if (!out) *error = std::string("cannot write the trace switch ") + kTraceSwitchFile;
+    return static_cast<bool>(out);
+}
+
+void endEmuTrace(const EmuStart& start, std::ostream& out) {
+    if (start.trace.empty()) return;
+    std::error_code code;
+    fs::remove(kTraceSwitchFile, code);
+    out << "[emu] traced into " << start.trace << " (torvane retrace FILE retraces it)\n";
 }
 
 bool enterSandboxKeeping(const std::string& folder, std::string* error) {

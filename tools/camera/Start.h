@@ -5,6 +5,7 @@
 #ifndef TORVANE_TOOLS_CAMERA_START_H
 #define TORVANE_TOOLS_CAMERA_START_H
 
+#include <iosfwd>
 #include <string>
 
 #include "camera/Session.h"
@@ -18,6 +19,7 @@ struct EmuStartOptions {
     std::string state;               // "" : torvane-state/<device>
     bool fresh = false;              // start over from a new copy
     double speed = 1;                // EmuSetup::speed
+    std::string trace;               // --trace: the folder the controllers trace into; "" none
 };
 
 struct EmuStart {
@@ -27,18 +29,25 @@ struct EmuStart {
     std::string shownState;   // the state folder as the user named it
     bool created = false;     // the state folder is a new copy
     EmuSetup setup;           // the session's setup for this device
+    std::string trace;        // the trace folder, absolute; "" none
 };
 
-// The options --device, --state, --fresh and --speed on a subcommand.
+// The options --device, --state, --fresh, --speed and --trace on a subcommand.
 void addEmuStartOptions(CLI::App& command, EmuStartOptions& options);
 
 // Finds the device and prepares its state folder (outside the sandbox).
 // False with the reason in *error.
 bool prepareEmuStart(const EmuStartOptions& options, EmuStart& start, std::string* error);
 
-// Enters the sandbox with the state folder bound onto the device paths;
-// call it before any thread starts. False with the reason in *error.
+// Enters the sandbox with the state folder (and the trace folder) bound
+// onto the device paths, and with --trace puts the trace switch file into
+// the emulated camera; call it before any thread starts. False with the
+// reason in *error.
 bool enterEmuSandbox(const EmuStart& start, std::string* error);
+
+// At the end of a session with --trace: removes the switch file again and
+// says where the trace is.
+void endEmuTrace(const EmuStart& start, std::ostream& out);
 
 // Enters the sandbox, unless the process is inside already, with device
 // folder `folder` kept reachable at its real path (/tmp too), for the tools

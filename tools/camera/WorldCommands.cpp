@@ -13,6 +13,7 @@
 
 #include "camera/Handlers.h"
 #include "common/KeyNames.h"
+#include "diag/TraceItem.h"
 #include "hostsim.h"
 #include "ispsim.h"
 #include "platform/KyDeviceTime.h"
@@ -171,6 +172,11 @@ bool parseClockText(const std::string& text, int& hour, int& minute, int& second
 }
 
 std::string describeIspCall(const ispsim::Call& call, bool named, size_t maxWords) {
+    if (!named && maxWords >= call.words.size()) {
+        // The recording's item, written as the library's trace writes it.
+        traceitem::IspItem item = {call.channel, call.cmd, call.opt, false, {}, call.words, call.status};
+        return traceitem::ispText(item);
+    }
     std::ostringstream line;
     line << "ch" << call.channel << " " << call.cmd << " ";
     if (named) line << commandName(call.cmd) << " " << optionName(call.opt);

@@ -14,6 +14,8 @@ void addSchemeDumpCommand(CLI::App& app);   // torvane scheme-dump
 void addStyleMatrixCommand(CLI::App& app);  // torvane style-matrix
 void addKeysCommand(CLI::App& app);         // torvane keys
 void addReplayCommand(CLI::App& app);       // torvane replay
+void addRetraceCommand(CLI::App& app);      // torvane retrace
+void addWhyCommand(CLI::App& app);          // torvane why --trace
 void addWebCommand(CLI::App& app);          // torvane web (when built with the web page)
 void addProbeCommand(CLI::App& app);        // torvane probe
 

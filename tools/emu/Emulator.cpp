@@ -130,6 +130,7 @@ int runEmu(const EmuOptions& options) {
         std::cout << "[emu] recorded " << recorded << " commands in " << options.record << "\n";
     }
     session.stop();
+    endEmuTrace(start, std::cout);
     std::cout << std::flush;
     return !interactive && session.errors() > 0 ? 1 : 0;
 }

@@ -78,7 +78,9 @@ int runWeb(const WebOptions& options) {
     server.stop();
     watch.stop();
     camera.stop();
-    std::cout << "[web] every controller stopped\n" << std::flush;
+    std::cout << "[web] every controller stopped\n";
+    endEmuTrace(start, std::cout);
+    std::cout << std::flush;
     return 0;
 }
 
