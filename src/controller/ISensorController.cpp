@@ -121,7 +121,13 @@ int ISensorController::notifyToVideo(int key, int value) {
     SNS_TRACE_CALL(notifyToVideo, key, value);
     if (m_pVideoStreamModule == NULL) return 0;
     int channel = isDualSensorThermal() ? 1 : m_nCameraID;
-    int ret = m_pVideoStreamModule->notifySensorParam(channel, key, value);
+    int ret = 0;
+    try {
+        ret = m_pVideoStreamModule->notifySensorParam(channel, key, value);
+    } catch (...) {
+        SNS_TRACE(videoThrew(false, channel, key, value));
+        throw;
+    }
     SNS_TRACE(videoNotified(channel, key, value, ret));
     return ret;
 }

@@ -206,7 +206,13 @@ void ISensorController::startUp(const ModuleConfigure& p_objModuleConfigure) {
     setshowBeawayFalg(true);
     if (m_pVideoStreamModule != NULL) {
         std::vector<AVStreamParam> streams;
-        int nStreams = m_pVideoStreamModule->getAVStreamParams(streams);
+        int nStreams = 0;
+        try {
+            nStreams = m_pVideoStreamModule->getAVStreamParams(streams);
+        } catch (...) {
+            SNS_TRACE(videoThrew(true, 0, 0, 0));
+            throw;
+        }
         SNS_TRACE(streams(nStreams, streams));
         for (size_t i = 0; i < streams.size(); ++i) {
             if (excludesWdr(streams[i])) m_bShowWDRFalg = false;

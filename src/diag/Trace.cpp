@@ -462,6 +462,12 @@ void videoNotified(int channel, int key, int value, int result) {
     addItem("video " + number(channel) + " " + number(key) + " " + number(value) + " -> " + number(result), true);
 }
 
+void videoThrew(bool streamQuery, int channel, int key, int value) {
+    addItem(streamQuery ? std::string("streams threw")
+                        : "video " + number(channel) + " " + number(key) + " " + number(value) + " threw",
+            true);
+}
+
 void streams(int result, const std::vector<AVStreamParam>& list) {
     std::string text = "streams " + number(result) + " " + number(static_cast<long long>(list.size()));
     for (size_t i = 0; i < list.size(); ++i)

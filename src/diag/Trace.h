@@ -47,7 +47,10 @@
 ///   save "PATH" "BYTES" ok|failed         a stored file written
 ///   isp chC CMD OPT BEFORE : AFTER -> S   an ISP call
 ///   video CH KEY VALUE -> RET             a notification of the video module
+///   video CH KEY VALUE threw              one the video module left by an
+///                                         exception (it goes on to the host)
 ///   streams RET N RATE,ENCODER,HEIGHT...  the video module's streams
+///   streams threw                         a stream query left by an exception
 ///   clock Y M D WEEKDAY H M S MS          the device clock read
 ///   wait S US                             a sleep of the sensor thread (ended)
 ///   machine TYPE "MODEL" "CODE" -> OK     the machine information parsed
@@ -131,6 +134,9 @@ void fileSaved(const std::string& path, const std::string& bytes, bool ok);
 int ispCall(int32_t channel, ia_cmd_e cmd, ia_cmd_opt_e opt, void* data);
 void videoNotified(int channel, int key, int value, int result);
 void streams(int result, const std::vector<AVStreamParam>& list);
+// A call of the video module that an exception left: the notification of
+// key (streamQuery false) or the stream query.
+void videoThrew(bool streamQuery, int channel, int key, int value);
 void clock(const KyTime& now);
 void wait(long seconds, long microseconds);
 void machine(const char* path, const MachineInfo& info, bool ok);

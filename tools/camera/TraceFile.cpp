@@ -21,13 +21,14 @@ bool readNumber(const std::string& text, long& value, const char* prefix = "") {
     return *end == '\0';
 }
 
-// Items and the least number of tokens each has (its word included).
+// Items and the least number of tokens each has (its word included); a
+// video call that an exception left has no result ("threw").
 struct ItemShape {
     const char* word;
     size_t tokens;
 };
 const ItemShape kItems[] = {
-    {"start", 3}, {"file", 3},    {"save", 4},    {"isp", 7},    {"video", 6}, {"streams", 3}, {"clock", 9},
+    {"start", 3}, {"file", 3},    {"save", 4},    {"isp", 7},    {"video", 5}, {"streams", 2}, {"clock", 9},
     {"wait", 3},  {"machine", 6}, {"modules", 4}, {"system", 4}, {"assert", 3}, {"result", 1},
 };
 

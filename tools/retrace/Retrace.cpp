@@ -10,6 +10,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <stdexcept>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -94,7 +95,10 @@ bool answerSystem(const char* command, int* result) {
     return *result != 0;
 }
 
-// The video module of the camera, as the trace saw it answer.
+// The video module of the camera, as the trace saw it answer: a call that
+// an exception left there throws here too.
+const char* const kThrew = "threw";
+const char* const kThrewText = "the video module threw, as it did on the camera";
 class RetraceVideo : public VideoStreamModule {
 public:
     int getAVStreamParams(std::vector<AVStreamParam>& streams) override {
@@ -102,6 +106,7 @@ public:
         const TraceItemLine* item = takeItem([](const TraceItemLine& line) { return line.tokens[0] == "streams"; });
         if (item == NULL) return 0;
         const std::vector<std::string>& t = item->tokens;
+        if (t.size() == 2 && t[1] == kThrew) throw std::runtime_error(kThrewText);
         for (size_t i = 3; i < t.size(); ++i) {
             int rate = 0, encoder = 0, height = 0;
             if (sscanf(t[i].c_str(), "%d,%d,%d", &rate, &encoder, &height) != 3) continue;
@@ -119,6 +124,7 @@ public:
         const TraceItemLine* item = takeItem([&](const TraceItemLine& line) {
             return line.tokens[0] == "video" && line.text.compare(6, words.size() + 1, words + " ") == 0;
         });
+        if (item != NULL && item->tokens.back() == kThrew) throw std::runtime_error(kThrewText);
         return item ? atoi(item->tokens.back().c_str()) : 0;
     }
 };

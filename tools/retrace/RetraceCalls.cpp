@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <tuple>
 #include <type_traits>
 
@@ -225,18 +226,26 @@ const std::map<std::string, Invoker>& table() {
 }  // namespace
 
 bool makeTracedCall(ISensorController* controller, const std::string& name, const Tokens& args, std::string* error) {
-    bool ok = false;
+    Invoker call;
     if (name == "setParameters") {
-        ok = args.size() == 3 ? callList(controller, args)
-                              : invoker(static_cast<int (ISensorController::*)(const std::string&, bool)>(
-                                    &ISensorController::setParameters))(controller, args);
+        call = args.size() == 3 ? Invoker(callList)
+                                : invoker(static_cast<int (ISensorController::*)(const std::string&, bool)>(
+                                      &ISensorController::setParameters));
     } else {
         std::map<std::string, Invoker>::const_iterator it = table().find(name);
         if (it == table().end()) {
             if (error) *error = "\"" + name + "\" is not a host call of the library";
             return false;
         }
-        ok = it->second(controller, args);
+        call = it->second;
+    }
+    bool ok = false;
+    // A call that the video module's exception left (on the camera the host
+    // caught it) ends there, and the retrace goes on.
+    try {
+        ok = call(controller, args);
+    } catch (const std::exception&) {
+        ok = true;
     }
     if (!ok && error) *error = "the arguments of " + name + " do not read as its parameters";
     return ok;
