@@ -62,14 +62,8 @@ elseif(TORVANE_CXX_ABI STREQUAL "cxx11")
 else()
   message(FATAL_ERROR "TORVANE_CXX_ABI is \"${TORVANE_CXX_ABI}\"; use cxx11 or gcc4")
 endif()
-# The kit's probe with the gcc4 ABI still needs GLIBCXX_3.4.21: the
-# std::error_category of GCC 5 (std::_V2), which std::error_code and
-# std::filesystem take whatever the string ABI. Its floor is the cxx11 one.
-set(TORVANE_PROBE_FLOORS GLIBC_2.17 GLIBCXX_3.4.21 CXXABI_1.3.9)
 string(REPLACE ";" " " floors "${TORVANE_FLOORS}")
-set(TORVANE_FLOORS_TEXT "${floors}" CACHE INTERNAL "The library's floors, for scripts/camera-kit")
-string(REPLACE ";" " " floors "${TORVANE_PROBE_FLOORS}")
-set(TORVANE_PROBE_FLOORS_TEXT "${floors}" CACHE INTERNAL "The probe's floors, for scripts/camera-kit")
+set(TORVANE_FLOORS_TEXT "${floors}" CACHE INTERNAL "The library's and the probe's floors, for scripts/camera-kit")
 
 # An SDK's sysroot (CMAKE_SYSROOT) that holds its own GCC's C++ headers and
 # libraries (usr/include/c++/N, usr/lib/gcc/TRIPLET/N): the compiler is kept
@@ -129,34 +123,6 @@ function(torvane_camera_runtime_link target)
     endif()
     target_link_options(${target} PRIVATE ${TORVANE_CAMERA_WRAPS})
   endif()
-endfunction()
-
-# std::filesystem has no symbol version at the floors (GLIBCXX_3.4.26, GCC
-# 9): a program that uses it (the probe) links the compiler's own objects of
-# it, taken out of its static runtime (libstdc++.a), and the rest of the
-# runtime from the camera.
-function(torvane_camera_filesystem target)
-  if(sysroot_gcc)
-    set(archive ${sysroot_gcc}/libstdc++.a)
-  else()
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.a
-      OUTPUT_VARIABLE archive OUTPUT_STRIP_TRAILING_WHITESPACE)
-  endif()
-  set(folder ${CMAKE_CURRENT_BINARY_DIR}/cxx-filesystem)
-  # The objects of the string ABI built for (cow-: the gcc4 one).
-  set(members fs_dir.o fs_ops.o fs_path.o)
-  if(TORVANE_CXX_ABI STREQUAL "gcc4")
-    list(TRANSFORM members PREPEND cow-)
-  endif()
-  file(MAKE_DIRECTORY ${folder})
-  execute_process(COMMAND ${CMAKE_AR} x ${archive} ${members} WORKING_DIRECTORY ${folder}
-    RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "${archive} has not the objects of std::filesystem (${members})")
-  endif()
-  file(REMOVE ${folder}/libcxxfs.a)
-  execute_process(COMMAND ${CMAKE_AR} qcD libcxxfs.a ${members} WORKING_DIRECTORY ${folder})
-  target_link_libraries(${target} PRIVATE ${folder}/libcxxfs.a)
 endfunction()
 
 # torvane_camera_program(target): a program of the camera build (the kit's

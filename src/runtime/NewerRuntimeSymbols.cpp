@@ -45,6 +45,12 @@ void __throw_out_of_range_fmt(const char* format, ...) {
 // copy of its message as before.
 runtime_error::runtime_error(runtime_error&& other) noexcept : runtime_error(std::string(other.what())) {}
 
+#if !_GLIBCXX_USE_CXX11_ABI
+// GLIBCXX_3.4.21 (GCC 5), above the gcc4 floor: an invalid_argument made
+// from a text (CLI11's reading of a flag's value), made from a string.
+invalid_argument::invalid_argument(const char* what) : invalid_argument(std::string(what)) {}
+#endif
+
 #if _GLIBCXX_RELEASE >= 11
 // GLIBCXX_3.4.26: GCC 11's headers give a string stream's default
 // constructor a symbol of its own.
@@ -57,14 +63,6 @@ void condition_variable::wait(unique_lock<mutex>& lock) {
 }
 
 }  // namespace std
-
-#if !_GLIBCXX_USE_CXX11_ABI
-// CXXABI_1.3.9 (GCC 5), above the gcc4 floor: the sized operator delete,
-// which the compiler's own objects of std::filesystem call (the camera build
-// compiles without it). It is the unsized one, as the runtime's is; weak, so
-// that a host that replaces it keeps its own.
-__attribute__((weak)) void operator delete(void* block, std::size_t) noexcept { ::operator delete(block); }
-#endif
 
 // GLIBC_2.32: the headers of glibc 2.32 and later let shared_ptr and the
 // reference counts skip their atomic operations while the process has one

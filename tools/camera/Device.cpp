@@ -1,28 +1,28 @@
-// Device: finding and checking sample devices, and the state folder.
+// Device: finding and checking sample devices (the state folder is
+// StateFolder.cpp's). Through the C library's calls alone (common/Paths):
+// the camera's probe links this file.
 #include "camera/Device.h"
 
 #include <limits.h>
 #include <strings.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <system_error>
 
 #include <ini.h>
 #include <tinyxml.h>
 
+#include "common/Paths.h"
 #include "common/RegularFileRead.h"
 #include "ispsim.h"
 #include "platform/MachineInfo.h"
 #include "platform/ModuleConfigure.h"
 
-namespace fs = std::filesystem;
-
 namespace emudevice {
 
 const char kSchemeFolder[] = "mnt/mtd/code/config_file";
+const char kIspConfig[] = "isp.conf";
+const char kHostConfig[] = "host.ini";
 const char kDeviceChoices[] = "camera, lpr, dome, thermal, or a folder (one of the current folder also by its name)";
 
 namespace {
@@ -31,21 +31,13 @@ const char kMachineInfo[] = "mnt/mtd/code/factory_setting/machineinfo.ini";
 const char kModuleConfig[] = "hd1/moduleConfig/moduleConfig.xml";
 const char kSensorConfig[] = "hd1/moduleConfig/sensorConfig";
 const char kStyleFolder[] = "hd1/moduleConfig/sensorConfig/style";
-const char kIspConfig[] = "isp.conf";
-const char kHostConfig[] = "host.ini";
-const char kStateMark[] = ".torvane-state";
-// Folders of the camera's flash that a new state folder gets even when the
-// sample device has no file in them.
-const char* const kFlashFolders[] = {kSchemeFolder, "mnt/mtd/log", "mnt/mtd/sign"};
-// What a state folder holds besides its mark and the history.
-const char* const kDeviceEntries[] = {"mnt", "hd1", kIspConfig, kHostConfig};
 
 bool fail(std::string* error, const std::string& text) {
     if (error) *error = text;
     return false;
 }
 
-std::string at(const std::string& root, const char* file) { return (fs::path(root) / file).string(); }
+std::string at(const std::string& root, const char* file) { return paths::join(root, file); }
 
 // A device file the camera reads must be a regular file it can read; one
 // that is not there is "missing" when it is required, else passed.
@@ -90,17 +82,39 @@ bool checkModules(const std::string& root, const MachineInfo& info, std::string*
     return true;
 }
 
-bool checkSensorConfig(const std::string& root, std::string* error) {
-    std::error_code code;
-    bool styles = false;
-    for (fs::recursive_directory_iterator it(at(root, kSensorConfig), code), end; !code && it != end;
-         it.increment(code)) {
-        std::error_code entry;
-        if (it->is_directory(entry) || it->path().extension() != ".xml") continue;
-        if (!readable(it->path().string(), true, error) || !checkXml(it->path().string(), error)) return false;
-        if (it->path().parent_path() == fs::path(at(root, kStyleFolder))) styles = true;
+// Whether a file's name ends in ".xml" after a stem ("a.xml", not ".xml").
+bool isXmlName(const std::string& name) {
+    const std::string::size_type dot = name.rfind('.');
+    return dot != std::string::npos && dot != 0 && name.compare(dot, std::string::npos, ".xml") == 0;
+}
+
+// The walk of checkSensorConfig below `folder`: each XML document that is
+// not a folder read and checked, in the order the system lists them, each
+// folder (not a link to one) entered after its own name. A folder that
+// cannot be read ends the walk (*ended), as it stops the iteration of a
+// folder tree. *styles tells whether a document of the style folder was seen.
+bool checkXmlTree(const std::string& folder, const std::string& styleFolder, bool* styles, bool* ended,
+                  std::string* error) {
+    std::vector<std::string> names;
+    const bool whole = paths::list(folder, names);
+    for (const std::string& name : names) {
+        const std::string path = paths::join(folder, name);
+        if (!paths::isFolder(path) && isXmlName(name)) {
+            if (!readable(path, true, error) || !checkXml(path, error)) return false;
+            if (folder == styleFolder) *styles = true;
+        }
+        if (paths::isRealFolder(path) && !checkXmlTree(path, styleFolder, styles, ended, error)) return false;
+        if (*ended) return true;
     }
-    if (!styles) return fail(error, at(root, kStyleFolder) + ": no style document");
+    if (!whole) *ended = true;
+    return true;
+}
+
+bool checkSensorConfig(const std::string& root, std::string* error) {
+    bool styles = false, ended = false;
+    const std::string styleFolder = at(root, kStyleFolder);
+    if (!checkXmlTree(at(root, kSensorConfig), styleFolder, &styles, &ended, error)) return false;
+    if (!styles) return fail(error, styleFolder + ": no style document");
     return true;
 }
 
@@ -131,60 +145,6 @@ int takeHostField(void* user, const char* section, const char* name, const char*
     return read.ids.empty() ? 0 : 1;
 }
 
-bool isStateFolder(const std::string& folder) { return fs::exists(fs::path(folder) / kStateMark); }
-
-// Copies the regular file `from` to `to` with its permissions, read through
-// one descriptor (readRegularFile). The reason names the file.
-bool copyFile(const fs::path& from, const fs::path& to, std::string* error) {
-    const std::string cannot = "cannot copy " + from.string() + ": ";
-    std::string text, reason;
-    if (!readRegularFile(from.string(), text, &reason)) return fail(error, cannot + reason);
-    std::ofstream out(to.string(), std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) return fail(error, cannot + "cannot write " + to.string());
-    std::error_code code;
-    const fs::perms perms = fs::status(from, code).permissions();
-    if (!code) fs::permissions(to, perms & fs::perms::mask, code);
-    return true;
-}
-
-// Folders deeper than this below a device tree's entry are taken for a loop
-// of links (a device tree is a few folders deep).
-const int kDeepestFolder = 32;
-
-// Copies the file or folder `from` to `to`: folders and regular files, a
-// link followed. Anything else stops the copy, named with the reason.
-bool copyTree(const fs::path& from, const fs::path& to, std::string* error, int depth = 0) {
-    std::error_code code;
-    if (!fs::is_directory(from, code)) return copyFile(from, to, error);
-    if (depth > kDeepestFolder)
-        return fail(error, "cannot copy " + from.string() + ": folders too deep (a loop of links?)");
-    fs::create_directories(to, code);
-    if (code) return fail(error, "cannot create " + to.string() + ": " + code.message());
-    for (fs::directory_iterator it(from, code), end; !code && it != end; it.increment(code))
-        if (!copyTree(it->path(), to / it->path().filename(), error, depth + 1)) return false;
-    if (code) return fail(error, "cannot read " + from.string() + ": " + code.message());
-    return true;
-}
-
-// The copy of a sample device that makes `state` (a new folder) a state folder.
-bool copyState(const std::string& device, const std::string& state, std::string* error) {
-    std::error_code code;
-    fs::create_directories(state, code);
-    if (code) return fail(error, "cannot create " + state + ": " + code.message());
-    for (const char* entry : kDeviceEntries) {
-        fs::path from = fs::path(device) / entry;
-        if (fs::exists(from) && !copyTree(from, fs::path(state) / entry, error)) return false;
-    }
-    for (const char* folder : kFlashFolders) fs::create_directories(fs::path(state) / folder, code);
-    std::ofstream mark((fs::path(state) / kStateMark).string());
-    mark << "state folder of torvane emu, copied from " << fs::absolute(device).string() << "\n";
-    mark.close();
-    if (!mark) return fail(error, "cannot write in " + state);
-    return true;
-}
-
 }  // namespace
 
 bool find(const std::string& device, const std::string& exe, std::string& folder,
@@ -192,28 +152,30 @@ bool find(const std::string& device, const std::string& exe, std::string& folder
     if (device.empty()) return fail(error, "no sample device named: give a sample device's name or a folder");
     // A name without a folder in it is a sample device's name first.
     const bool path = device.find('/') != std::string::npos || device == "." || device == "..";
-    std::vector<fs::path> places;
+    std::vector<std::string> places;
     if (!exe.empty())
-        places.push_back(fs::path(exe).parent_path() / TORVANE_DEVICE_FROM_BIN);
+        places.push_back(paths::join(paths::parent(exe), TORVANE_DEVICE_FROM_BIN));
     places.push_back(TORVANE_SOURCE_DEVICES);
-    std::error_code code;
     if (!path)
-        for (const fs::path& place : places)
-            if (fs::is_directory(place / device, code)) {
-                folder = (place / device).string();
+        for (const std::string& place : places)
+            if (paths::isFolder(paths::join(place, device))) {
+                folder = paths::join(place, device);
                 return true;
             }
     // Else a folder, also one of the current folder named without "./".
-    if (fs::is_directory(device, code)) {
+    if (paths::isFolder(device)) {
         folder = device;
         return true;
     }
-    if (fs::exists(device, code)) return fail(error, device + ": not a folder");
+    if (paths::exists(device)) return fail(error, device + ": not a folder");
     if (path) return fail(error, "no sample device at " + device + ": no such folder");
     std::string names;
-    for (const fs::path& place : places)
-        for (fs::directory_iterator it(place, code), end; !code && it != end; it.increment(code))
-            if (it->is_directory()) names += " " + it->path().filename().string();
+    for (const std::string& place : places) {
+        std::vector<std::string> entries;
+        paths::list(place, entries);
+        for (const std::string& entry : entries)
+            if (paths::isFolder(paths::join(place, entry))) names += " " + entry;
+    }
     return fail(error, "no sample device or folder \"" + device + "\"; the sample devices are:" +
                            (names.empty() ? " (none found)" : names) +
                            "; a folder is named by its path, e.g. ./" + device + " or /path/to/" + device);
@@ -226,7 +188,7 @@ bool check(const std::string& root, std::string* error) {
         return false;
     std::string isp = at(root, kIspConfig);
     if (!readable(isp, false, error) || !readable(at(root, kHostConfig), false, error)) return false;
-    if (fs::exists(isp)) {
+    if (paths::exists(isp)) {
         std::string problem;
         bool ok = ispsim::loadConfig(isp, &problem);
         ispsim::reset();
@@ -239,7 +201,7 @@ bool check(const std::string& root, std::string* error) {
 
 bool channels(const std::string& root, std::vector<int>& ids, std::string* error) {
     std::string path = at(root, kHostConfig);
-    if (!fs::exists(path)) {
+    if (!paths::exists(path)) {
         ids.assign(1, 1);
         return true;
     }
@@ -254,52 +216,6 @@ bool channels(const std::string& root, std::vector<int>& ids, std::string* error
     return true;
 }
 
-bool prepareState(const std::string& device, const std::string& state, bool fresh, bool* created,
-                  std::string* error) {
-    *created = false;
-    std::error_code code;
-    const bool existed = fs::exists(state);
-    if (existed) {
-        if (!isStateFolder(state) && !fs::is_empty(state, code))
-            return fail(error, state + " is not a state folder of torvane emu (it has no " +
-                                   kStateMark + "); give another --state");
-        if (!fresh && isStateFolder(state)) return true;
-    }
-    if (!check(device, error)) return false;
-    if (existed) {
-        fs::remove_all(state, code);
-        if (code) return fail(error, "cannot remove " + state + ": " + code.message());
-    }
-    // The outermost folder the copy makes (the state folder, or a parent
-    // of it that is not there either).
-    fs::path made = fs::absolute(state, code).lexically_normal();
-    while (!existed && made.has_relative_path() && !fs::exists(made.parent_path(), code)) made = made.parent_path();
-    if (!copyState(device, state, error)) {
-        // Nothing half made is left: an empty folder given stays an empty
-        // folder, a folder made for it goes, and the next run starts as
-        // this one did.
-        fs::remove_all(existed ? fs::path(state) : made, code);
-        if (existed) fs::create_directory(state, code);
-        return false;
-    }
-    *created = true;
-    return true;
-}
-
-bool installCopy(const std::string& root, std::string* error) {
-    const std::string scratch = "/tmp/torvane-device";
-    bool created = false;
-    if (!prepareState(root, scratch, true, &created, error)) return false;
-    std::error_code code;
-    for (const auto& bind : binds(scratch)) {
-        for (fs::directory_iterator it(bind.first, code), end; !code && it != end; it.increment(code))
-            fs::remove_all(it->path(), code);
-        fs::copy(bind.second, bind.first, fs::copy_options::recursive | fs::copy_options::overwrite_existing, code);
-        if (code) return fail(error, "cannot copy " + bind.second + " to " + bind.first + ": " + code.message());
-    }
-    return true;
-}
-
 std::string executablePath() {
     char path[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
@@ -310,11 +226,13 @@ std::string executablePath() {
 
 std::map<std::string, std::string> binds(const std::string& state) {
     std::map<std::string, std::string> result;
-    std::error_code code;
-    fs::path mnt = fs::path(state) / "mnt";
-    for (fs::directory_iterator it(mnt, code), end; !code && it != end; it.increment(code))
-        if (it->is_directory()) result["/mnt/" + it->path().filename().string()] = it->path().string();
-    if (fs::is_directory(fs::path(state) / "hd1", code)) result["/hd1"] = (fs::path(state) / "hd1").string();
+    const std::string mnt = paths::join(state, "mnt");
+    std::vector<std::string> names;
+    paths::list(mnt, names);
+    for (const std::string& name : names)
+        if (paths::isFolder(paths::join(mnt, name))) result["/mnt/" + name] = paths::join(mnt, name);
+    const std::string hd1 = paths::join(state, "hd1");
+    if (paths::isFolder(hd1)) result["/hd1"] = hd1;
     return result;
 }
 

@@ -13,6 +13,9 @@
 // tree onto /hd1, so the camera's flash (scheme files, version file, error
 // log, debug switch file) persists there from one run to the next. A file
 // named ".torvane-state" marks it; the prompt's history is kept in it too.
+//
+// Device.cpp finds and checks the devices, StateFolder.cpp makes the state
+// folder and the copies.
 #ifndef TORVANE_TOOLS_CAMERA_DEVICE_H
 #define TORVANE_TOOLS_CAMERA_DEVICE_H
 
@@ -25,6 +28,11 @@ namespace emudevice {
 // The folder of the controllers' scheme files and version file, below a
 // device tree's root (the library's "/mnt/mtd/code/config_file").
 extern const char kSchemeFolder[];
+
+// A device tree's files beside mnt/ and hd1/: the ISP stand-in's
+// configuration and the host's side.
+extern const char kIspConfig[];
+extern const char kHostConfig[];
 
 // What --device takes, for the commands' help.
 extern const char kDeviceChoices[];

@@ -10,7 +10,11 @@
 # cmake/CameraBuild.cmake), so it needs the C library, the C++ runtime and
 # libtorvane.so.0 alone; unused sections are dropped (the tools' archives hold more than the probe
 # uses, such as the simulated ISP's configuration). scripts/camera-kit checks
-# that it needs no other symbol.
+# that it needs no other symbol. Its sources use no std::filesystem and no
+# std::error_code (the paths of common/Paths, the state folder's copy left
+# out), as GCC 5's error categories lie above the gcc4 kit's floor; CLI11's
+# validators look at files with stat (CLI11_HAS_FILESYSTEM=0) for the same
+# reason.
 option(TORVANE_CAMERA_PROBE "Camera build: build the probe for the camera (bin/torvane-probe)" OFF)
 if(NOT TORVANE_CAMERA_PROBE)
   return()
@@ -25,6 +29,7 @@ torvane_tool_library(torvane_camera camera/Device.cpp)
 torvane_tool_library(torvane_probe probe/Files.cpp probe/Isp.cpp probe/Probe.cpp probe/Report.cpp)
 foreach(archive torvane_common torvane_files torvane_camera torvane_probe)
   target_include_directories(${archive} PRIVATE ${sim_headers} $<TARGET_PROPERTY:tinyxml::tinyxml,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${archive} PRIVATE CLI11_HAS_FILESYSTEM=0)
 endforeach()
 target_include_directories(torvane_camera PRIVATE $<TARGET_PROPERTY:PkgConfig::INIH,INTERFACE_INCLUDE_DIRECTORIES>)
 # The sample devices are the PC's: no folder of the build in the probe.
@@ -34,12 +39,11 @@ target_compile_definitions(torvane_probe PRIVATE TORVANE_PROBE_CAMERA=1)
 
 add_executable(torvane_camera_probe probe/CameraMain.cpp)
 set_target_properties(torvane_camera_probe PROPERTIES OUTPUT_NAME torvane-probe CXX_STANDARD 17)
-target_compile_definitions(torvane_camera_probe PRIVATE TORVANE_VERSION="${PROJECT_VERSION}")
+target_compile_definitions(torvane_camera_probe PRIVATE TORVANE_VERSION="${PROJECT_VERSION}" CLI11_HAS_FILESYSTEM=0)
 target_link_libraries(torvane_camera_probe PRIVATE torvane_probe torvane_files torvane_camera torvane_common
   torvane torvane_sandbox tinyxml::tinyxml Threads::Threads)
 target_link_options(torvane_camera_probe PRIVATE -Wl,--gc-sections -Wl,-z,now -Wl,--build-id=sha1)
 torvane_camera_program(torvane_camera_probe)
-torvane_camera_filesystem(torvane_camera_probe)
 if(TORVANE_IMPORT STREQUAL "host")
   target_link_options(torvane_camera_probe PRIVATE
     -Wl,--unresolved-symbols=ignore-in-object-files -Wl,--allow-shlib-undefined)

@@ -8,14 +8,13 @@
 #include <unistd.h>
 
 #include <exception>
-
-#include <filesystem>
-#include <memory>
 #include <iostream>
+#include <memory>
 
 #include <CLI/CLI.hpp>
 
 #include "common/CommandRegistry.h"
+#include "common/Paths.h"
 #include "camera/Device.h"
 #include "probe/Files.h"
 #include "probe/Isp.h"
@@ -26,11 +25,8 @@
 #include "platform/ia_ioctrl.h"
 #include "sandbox.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-const char kIspConfig[] = "isp.conf";
 // The simulated ISP's library, told apart from a camera's by its file name.
 const char kSimulatedIsp[] = "libispsim";
 const int kCameraMax = 8;
@@ -118,14 +114,14 @@ int runProbe(const ProbeOptions& options, std::ostream& out, std::ostream& err) 
             return unusable(err, "--device needs the simulated ISP; this binary calls the ia_ioctrl_v2 of " +
                                      ispLibrary() + " (use --root)");
         if (!emudevice::find(options.device, emudevice::executablePath(), root, &error)) return unusable(err, error);
-        const std::string config = (fs::path(root) / kIspConfig).string();
+        const std::string config = paths::join(root, emudevice::kIspConfig);
         ispsim::reset();
-        if (fs::exists(config) && !ispsim::loadConfig(config, &error)) return unusable(err, error);
+        if (paths::exists(config) && !ispsim::loadConfig(config, &error)) return unusable(err, error);
         if (run.cameras.empty() && !emudevice::channels(root, run.cameras, &error)) return unusable(err, error);
 #endif
     }
-    if (!fs::is_directory(root)) return unusable(err, "no device folder at " + root);
-    root = fs::absolute(root).lexically_normal().string();
+    if (!paths::isFolder(root)) return unusable(err, "no device folder at " + root);
+    root = paths::absoluteNormal(root);
     if (sandbox::active()) {
         if (root != "/") return unusable(err, "already in a sandbox: only the device paths as they stand can be read");
     } else {

@@ -119,6 +119,54 @@ TEST_F(EmuDeviceTest, TheStateFolderIsMadeOnceAndRemovedOnlyWhenMarked) {
     EXPECT_EQ("keep", testfs::readFile("/tmp/work/mine/notes.txt"));
 }
 
+// The check reads every XML document of the sensor configuration, in
+// folders at any depth and through a link to a file, but does not enter a
+// link to a folder (a link could lead back up the tree), and takes a file
+// for a document by its ending ".xml" after a name: ".xml" alone, ".XML" or
+// ".xml.bak" are not.
+TEST_F(EmuDeviceTest, TheCheckWalksTheSensorConfigurationsDocuments) {
+    const std::string broken = "<style>\n<tab>\n</style>\n";
+    const std::string config = "/tmp/dev/hd1/moduleConfig/sensorConfig";
+    struct Case {
+        const char* what;
+        std::function<void()> add;
+        std::string refused;  // the file the check names; "" when it passes
+    };
+    const Case cases[] = {
+        {"a broken document two folders down", [&] { testfs::writeFile(config + "/a/b/Deep.xml", broken); },
+         config + "/a/b/Deep.xml"},
+        {"a broken document through a link to it",
+         [&] {
+             testfs::writeFile("/tmp/elsewhere/Broken.xml", broken);
+             fs::create_symlink("/tmp/elsewhere/Broken.xml", config + "/Linked.xml");
+         },
+         config + "/Linked.xml"},
+        {"a broken document behind a link to a folder",
+         [&] {
+             testfs::writeFile("/tmp/elsewhere/Broken.xml", broken);
+             fs::create_directory_symlink("/tmp/elsewhere", config + "/linked");
+         },
+         ""},
+        {"broken files of other names",
+         [&] {
+             for (const char* name : {"/.xml", "/Notes.XML", "/Style.xml.bak", "/style/old.xml~"})
+                 testfs::writeFile(config + name, broken);
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string device = copyOfCamera();
+        fs::remove_all("/tmp/elsewhere");
+        c.add();
+        std::string error;
+        EXPECT_EQ(c.refused.empty(), emudevice::check(device, &error)) << error;
+        if (!c.refused.empty()) {
+            EXPECT_EQ(0u, error.find(c.refused + ": line ")) << error;
+        }
+    }
+}
+
 // Makes a Unix socket at path.
 void makeSocket(const std::string& path) {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
