@@ -143,10 +143,14 @@ function(torvane_camera_filesystem target)
       OUTPUT_VARIABLE archive OUTPUT_STRIP_TRAILING_WHITESPACE)
   endif()
   set(folder ${CMAKE_CURRENT_BINARY_DIR}/cxx-filesystem)
-  # The objects of the string ABI built for (cow-: the gcc4 one).
+  # The objects of the string ABI built for (cow-: the gcc4 one). The gcc4
+  # one's operations copy files and measure space through helpers that only
+  # the cxx11 one's define (do_copy_file, do_space): those objects are
+  # linked too, the link keeping of them what is used.
   set(members fs_dir.o fs_ops.o fs_path.o)
   if(TORVANE_CXX_ABI STREQUAL "gcc4")
-    list(TRANSFORM members PREPEND cow-)
+    list(TRANSFORM members PREPEND cow- OUTPUT_VARIABLE cow_members)
+    list(PREPEND members ${cow_members})
   endif()
   file(MAKE_DIRECTORY ${folder})
   execute_process(COMMAND ${CMAKE_AR} x ${archive} ${members} WORKING_DIRECTORY ${folder}
