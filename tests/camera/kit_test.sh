@@ -9,8 +9,10 @@
 #      library in place of the camera's ISP and framework, and runs the
 #      kit's probe from it (under qemu-arm for a cross build) with the root's
 #      own loader and the stand-ins preloaded: it must report every check and
-#      name the stand-ins as the library that answers; without them it must
-#      be refused at once, naming a missing import;
+#      name the stand-ins as the library that answers, and warn of a
+#      diversity rule's condition found inside a longer detail field on
+#      devices under folders of different lengths; without the stand-ins it
+#      must be refused at once, naming a missing import;
 #   3. builds a host from the unpacked kit alone by each route of its
 #      INSTALL.md (the link line with -ltorvane and the stand-ins in place of
 #      the ISP and framework library, and the dlopen route), with the
@@ -80,6 +82,19 @@ grep -q "^probe: [0-9]* ok, [0-9]* warn, [0-9]* FAIL" <<<"$last_out" || fail "no
 grep -q "^ok   setup: ISP: ia_ioctrl_v2 of .*$(basename "$standins")" <<<"$last_out" ||
   fail "the setup line does not name the stand-ins"
 grep -q "^ok   files.machine" <<<"$last_out" || fail "the machine information was not read"
+# The style check reads the diversity document's fields (a condition found
+# inside a longer field name is warned of), from devices under folders of
+# different lengths: the probe's arguments, and so its stack, differ.
+device_roots=("$work/d" "$work/device/copy/in/a/folder/with/a/rather/longer/name")
+for device in "${device_roots[@]}"; do
+  mkdir -p "$device"
+  cp -r "$root/device/camera/." "$device"
+  diversity="$device/hd1/moduleConfig/sensorConfig/styleDiversity/StyleDiversity.xml"
+  sed -i 's/<NoInfrared isInfrared="0">/<NoInfrared Infrared="0">/' "$diversity"
+  probe --root "$device" --camera 1
+  grep -q "^warn camera 1 files.style: .*condition Infrared of rule <NoInfrared> is found inside (isInfrared=1)" \
+    <<<"$last_out" || fail "the probe did not read the diversity fields of the device in $device"
+done
 # Without them the probe is refused at start, naming what it lacks.
 root_loader_options=()
 probe --root "$root/device/camera" --camera 1

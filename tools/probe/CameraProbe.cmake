@@ -24,7 +24,8 @@ set(sim_headers ${PROJECT_SOURCE_DIR}/sim/isp)
 # common/ whole; of files/ and camera/ only the sources the probe's checks
 # use (their other sources run the emulated camera on the stand-ins).
 add_subdirectory(common)
-torvane_tool_library(torvane_files files/SchemeDump.cpp files/StyleCheck.cpp files/StyleCheckRules.cpp)
+torvane_tool_library(torvane_files files/DiversityFields.cpp files/SchemeDump.cpp files/StyleCheck.cpp
+  files/StyleCheckRules.cpp)
 torvane_tool_library(torvane_camera camera/Device.cpp)
 torvane_tool_library(torvane_probe probe/Files.cpp probe/Isp.cpp probe/Probe.cpp probe/Report.cpp)
 foreach(archive torvane_common torvane_files torvane_camera torvane_probe)
@@ -48,5 +49,10 @@ if(TORVANE_IMPORT STREQUAL "host")
   target_link_options(torvane_camera_probe PRIVATE
     -Wl,--unresolved-symbols=ignore-in-object-files -Wl,--allow-shlib-undefined)
 endif()
+# The host model's link ignores what the objects leave undefined, so a
+# function missing from the archives above would not stop it:
+# probe/LinkedReferences.cmake refuses the probe then, before the strip.
 add_custom_command(TARGET torvane_camera_probe POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DPROGRAM=$<TARGET_FILE:torvane_camera_probe>
+    -P ${CMAKE_CURRENT_LIST_DIR}/LinkedReferences.cmake
   COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:torvane_camera_probe> VERBATIM)
