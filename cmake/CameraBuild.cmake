@@ -1,7 +1,8 @@
 # The camera build (TORVANE_CAMERA=ON): the library as a camera image wants
 # it, with any cross toolchain given by CMAKE_TOOLCHAIN_FILE (and
 # CMAKE_SYSROOT):
-# - optimised, stripped, its debug information in libtorvane.so.0.debug;
+# - optimised for size (-Os in a Release build: flash and memory are what a
+#   camera lacks), stripped, its debug information in libtorvane.so.0.debug;
 # - the host import model by default (cmake/Imports.cmake), no RUNPATH;
 # - TinyXML built in (Debian's static archive, the same release as the PC
 #   build's shared one; for the gcc4 ABI built from its Debian source), its
@@ -31,6 +32,16 @@ endif()
 # Debug information for the separate file; sections per function and datum
 # so that the link can drop what nothing uses.
 add_compile_options(-g -ffunction-sections -fdata-sections)
+# Optimised for size: after the Release flags' -O3, so it is the one that
+# counts. The trace of the controllers, built in, would otherwise take the
+# library past what a camera's flash is given for it.
+add_compile_options($<$<CONFIG:Release>:-Os>)
+# ARMv5TE (armel) has no Thumb-2: its ARM-state code is half again the size
+# of armhf's Thumb-2, so the camera build compiles to Thumb there too (the
+# EABI interworks with the ARM-state C library and runtime).
+if(CMAKE_LIBRARY_ARCHITECTURE STREQUAL "arm-linux-gnueabi")
+  add_compile_options(-mthumb)
+endif()
 # Paths in __FILE__ (the traces' "file:") and in the debug information
 # (-ffile-prefix-map is the debug and the macro map at once) are relative to
 # the source folder; the build folder, the more specific, is "build". GCC
