@@ -79,7 +79,9 @@ dpkg -i "$library" >/dev/null || fail "libtorvane0 does not install without the 
 so=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/libtorvane.so.0
 needed=$(readelf -d "$so" | grep NEEDED)
 if grep -Eq "libispsim|libhostsim" <<<"$needed"; then fail "libtorvane.so.0 needs a stand-in: $needed"; fi
-nm -D --undefined-only "$so" | grep -qw ia_ioctrl_v2 || fail "libtorvane.so.0 does not leave ia_ioctrl_v2 to the host"
+# grep reads the whole list (no -q): under pipefail, a grep that stops at
+# the first match can leave nm writing into a closed pipe (SIGPIPE, 141).
+nm -D --undefined-only "$so" | grep -w ia_ioctrl_v2 >/dev/null || fail "libtorvane.so.0 does not leave ia_ioctrl_v2 to the host"
 if dpkg-query -W -f="\${Depends}" libtorvane0 | grep -q torvane-sim; then fail "libtorvane0 depends on torvane-sim"; fi
 dpkg -i "${others[@]}" >/dev/null
 dpkg-query -W -f="\${Depends}" torvane-tools | grep -q "torvane-sim (= $VERSION)" ||
