@@ -24,7 +24,6 @@ bool g_bOn = false;
 
 namespace {
 
-const char kSwitchFile[] = "/mnt/mtd/sign/Trace.sign";
 const char kDebugSwitchFile[] = "/mnt/mtd/sign/Debug.sign";
 const char kDefaultFolder[] = "/tmp/torvane-trace";
 const long kDefaultCapKiB = 1024;
@@ -273,7 +272,7 @@ void Writer::stop(const char* reason, const std::string& detail) {
 // The switch file's two lines; false when it is missing or not a regular file.
 bool readSwitch(std::string& folder, size_t& cap) {
     std::string bytes;
-    if (!readRegular(kSwitchFile, bytes)) return false;
+    if (!readRegular(traceitem::kTraceSwitchFile, bytes)) return false;
     if (bytes.size() > kSwitchFileMax) bytes.resize(kSwitchFileMax);
     size_t end = bytes.find('\n');
     folder = bytes.substr(0, end);

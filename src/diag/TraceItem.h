@@ -32,6 +32,11 @@
 
 namespace traceitem {
 
+/// The switch file: present at a controller's start-up, it makes that
+/// controller trace (first line the folder, second the cap in KiB). The
+/// library reads it; the tools write it into the emulated camera.
+const char kTraceSwitchFile[] = "/mnt/mtd/sign/Trace.sign";
+
 /// Appends n in decimal (the trace writes many numbers; this is its one
 /// conversion).
 void appendNumber(std::string& out, long long n);

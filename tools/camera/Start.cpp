@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "camera/Device.h"
+#include "diag/TraceItem.h"
 #include "sandbox.h"
 
 namespace fs = std::filesystem;
@@ -14,7 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kStateRoot[] = "torvane-state";
-const char kTraceSwitchFile[] = "/mnt/mtd/sign/Trace.sign";
 
 // The trace folder of --trace, outside the sandbox: made when missing, its
 // absolute path in absolute. False with the reason in *error (a link, or
@@ -91,17 +91,17 @@ bool enterEmuSandbox(const EmuStart& start, std::string* error) {
     if (!sandbox::enter(box, error)) return false;
     if (start.trace.empty()) return true;
     std::error_code code;
-    fs::create_directories(fs::path(kTraceSwitchFile).parent_path(), code);
-    std::ofstream out(kTraceSwitchFile, std::ios::trunc);
+    fs::create_directories(fs::path(traceitem::kTraceSwitchFile).parent_path(), code);
+    std::ofstream out(traceitem::kTraceSwitchFile, std::ios::trunc);
     out << start.trace << "\n";
-    if (!out) *error = std::string("cannot write the trace switch ") + kTraceSwitchFile;
+    if (!out) *error = std::string("cannot write the trace switch ") + traceitem::kTraceSwitchFile;
     return static_cast<bool>(out);
 }
 
 void endEmuTrace(const EmuStart& start, std::ostream& out) {
     if (start.trace.empty()) return;
     std::error_code code;
-    fs::remove(kTraceSwitchFile, code);
+    fs::remove(traceitem::kTraceSwitchFile, code);
     out << "[emu] traced into " << start.trace << " (torvane retrace FILE retraces it)\n";
 }
 

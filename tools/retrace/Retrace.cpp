@@ -40,7 +40,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kSwitchFile[] = "/mnt/mtd/sign/Trace.sign";
 const char kRetraceFolder[] = "/tmp/torvane-retrace";
 // The retrace's own trace keeps every record.
 const char kRetraceCapKiB[] = "1048576";
@@ -289,7 +288,7 @@ int runRetrace(const RetraceOptions& options, const TraceFile& trace, std::ostre
                const RetraceObserver& observer) {
     const std::set<int> chosen = chosenControllers(options, trace);
     sandbox::clean();
-    writeFile(kSwitchFile, std::string(kRetraceFolder) + "\n" + kRetraceCapKiB + "\n");
+    writeFile(traceitem::kTraceSwitchFile, std::string(kRetraceFolder) + "\n" + kRetraceCapKiB + "\n");
     hostsim::reset();
     hostsim::setSleepScale(0);
     hostsim::setSteppedPasses(true);
